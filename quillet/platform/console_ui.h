@@ -1,0 +1,24 @@
+// The console services: messages on stderr, a progress bar on one terminal line (plain status
+// lines when stderr is not a terminal), Ctrl-C as Cancel, and a policy that answers questions.
+#pragma once
+
+#include <functional>
+
+#include "quillet/platform/ui_services.h"
+
+class CConsoleUIServices : public CUIServices {
+ public:
+  // Decides the answer to a question; the default gives SafeAnswer.
+  using AnswerPolicy = std::function<int(const CString& text, MsgButtons buttons)>;
+
+  CConsoleUIServices();
+  explicit CConsoleUIServices(AnswerPolicy policy);
+
+  int MessageBox(const CString& text, MsgButtons buttons, MsgIcon icon) override;
+  std::unique_ptr<CProgressView> CreateProgressView(const CString& title) override;
+  void ShowErrors(const CString& title, const CString& text) override;
+  std::optional<CString> ChooseFolder(const CString& prompt, const CString& initialFolder) override;
+
+ private:
+  AnswerPolicy m_policy;
+};

@@ -1,0 +1,12 @@
+#include "quillet/platform/exceptions.h"
+
+// Destructors defined here so that the type information lives in one place, the library.
+CArchiveException::CArchiveException(const std::string& what) : std::runtime_error(what) {}
+CArchiveException::~CArchiveException() = default;
+
+CFileException::CFileException(const std::string& what, int nErrno)
+    : std::runtime_error(what), m_nErrno(nErrno) {}
+CFileException::~CFileException() = default;
+
+CInvalidArgException::CInvalidArgException(const std::string& what) : std::invalid_argument(what) {}
+CInvalidArgException::~CInvalidArgException() = default;
