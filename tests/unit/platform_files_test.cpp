@@ -1,6 +1,7 @@
 // File services: folder creation, wildcard deletion, the text-mode writer, whole-file reads and
 // atomic replacement, including what is left on disk when a step fails.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "quillet/platform/exceptions.h"
 #include "quillet/platform/file_io.h"
@@ -120,8 +119,8 @@ TEST(PlatformEnsureFolder, PathUnderRegularFileFailsWithMessage) {
 // DeleteFiles ----------------------------------------------------------------------------------
 
 // A folder holding files, a subfolder and links of both kinds, all with names a pattern may hit.
-const std::set<std::string> kSampleNames{"a.htm",   "b.htm",       "c.html",      ".hidden.htm",
-                                         "d.txt",   "sub.htm",     "dirlink.htm", "filelink.htm"};
+const std::set<std::string> kSampleNames{"a.htm", "b.htm",   "c.html",      ".hidden.htm",
+                                         "d.txt", "sub.htm", "dirlink.htm", "filelink.htm"};
 
 void MakeSample(const TempFolder& root) {
   for (const char* name : {"a.htm", "b.htm", "c.html", "d.txt", ".hidden.htm"}) WriteFile(root / name, "x");

@@ -2,6 +2,8 @@
 // services tests rely on, the console services (answers, log lines, progress on a pipe and on a
 // terminal, Ctrl-C as Cancel) and the shell's "open".
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,9 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "quillet/platform/console_ui.h"
 #include "quillet/platform/scripted_ui.h"
@@ -48,8 +47,11 @@ class ServicesScope {
 
 TEST(PlatformSafeAnswer, PrefersCancelThenNoThenOK) {
   const std::pair<MsgButtons, int> cases[] = {
-      {MsgButtons::OK, IDOK},           {MsgButtons::OKCancel, IDCANCEL},    {MsgButtons::YesNo, IDNO},
-      {MsgButtons::YesNoCancel, IDCANCEL}, {MsgButtons::RetryCancel, IDCANCEL},
+      {MsgButtons::OK, IDOK},
+      {MsgButtons::OKCancel, IDCANCEL},
+      {MsgButtons::YesNo, IDNO},
+      {MsgButtons::YesNoCancel, IDCANCEL},
+      {MsgButtons::RetryCancel, IDCANCEL},
   };
   for (auto [buttons, nAnswer] : cases) EXPECT_EQ(SafeAnswer(buttons), nAnswer) << static_cast<int>(buttons);
 }
@@ -163,11 +165,11 @@ TEST(PlatformConsoleUI, AnswersFromPolicyAndLogsWhatWasAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CString askedText;
-    CConsoleUIServices ui = c.nPolicyAnswer == 0 ? CConsoleUIServices()
-                                                 : CConsoleUIServices([&](const CString& text, MsgButtons) {
-                                                     askedText = text;
-                                                     return c.nPolicyAnswer;
-                                                   });
+    CConsoleUIServices ui =
+        c.nPolicyAnswer == 0 ? CConsoleUIServices() : CConsoleUIServices([&](const CString& text, MsgButtons) {
+          askedText = text;
+          return c.nPolicyAnswer;
+        });
     ::testing::internal::CaptureStderr();
     int nAnswer = ui.MessageBox("Q?", c.buttons, c.icon);
     std::string logged = ::testing::internal::GetCapturedStderr();
@@ -287,7 +289,8 @@ TEST(PlatformConsoleUI, ProgressOnTerminalRedrawsOneLineWithinItsWidth) {
   std::string lastDrawing;
   std::stringstream drawings(out);
   for (std::string drawing; std::getline(drawings, drawing, '\r');) {
-    if (drawing.size() >= 3 && drawing.compare(drawing.size() - 3, 3, "\033[K") == 0) drawing.resize(drawing.size() - 3);
+    if (drawing.size() >= 3 && drawing.compare(drawing.size() - 3, 3, "\033[K") == 0)
+      drawing.resize(drawing.size() - 3);
     EXPECT_LE(drawing.size(), 59u) << drawing;
     if (!drawing.empty()) lastDrawing = drawing;
   }
@@ -320,7 +323,8 @@ class PlatformShellOpen : public ::testing::Test {
   // A stand-in that writes one argument a line, renaming at the end so a reader never sees half.
   void InstallRecorder() {
     std::string script = m_folder + "/xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n";
+    std::ofstream(script)
+        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n";
     ::chmod(script.c_str(), 0755);
   }
 
