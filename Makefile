@@ -4,7 +4,7 @@ DEBUG_BUILD ?= $(BUILD)/debug-asan
 RELEASE_BUILD ?= $(BUILD)/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test build release format clean
+.PHONY: all deps test build release fuzz format clean
 
 all: release
 
@@ -22,6 +22,21 @@ build: release
 release: deps
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The readers' fuzz targets, built with clang and run for FUZZ_SECONDS each from the seed corpus.
+FUZZ_BUILD ?= $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz
+fuzz:
+	scripts/install-deps core fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  seeds=fuzz/corpus/$${t%_reader_fuzz}; work=$(FUZZ_BUILD)/corpus/$$t; mkdir -p $$work; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$$t $$work $$seeds -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1; \
+	done
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

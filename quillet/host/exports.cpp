@@ -5,6 +5,7 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/template/template.h"
 
 extern "C" {
 
@@ -24,6 +25,22 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: unexpected error: %s\n", e.what());
     return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool QLTDups() {
+  try {
+    return CQLTTemplate::Instance().GetDuplicates();
+  } catch (...) {
+    return false;
+  }
+}
+
+int QLTOutputType() {
+  try {
+    return CQLTTemplate::Instance().GetOutputType();
   } catch (...) {
     return 0;
   }

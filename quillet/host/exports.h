@@ -15,6 +15,12 @@ typedef CQLTModelObjectInterface* (*QLTModelInterfaceFactory)();
 QLT_EXPORT int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& templatePath,
                         const CString& settingsFolder);
 
+// Whether the current template keeps duplicate rows in TEXT output (false when none is loaded).
+QLT_EXPORT bool QLTDups();
+
+// The output type of the current template: 1 HTML, 2 RTF, 3 TEXT, 4 PDF; 0 when none is loaded.
+QLT_EXPORT int QLTOutputType();
+
 // Announces the process-modelling host: tree images come from icons and picture reports change.
 QLT_EXPORT void MallowReporting();
 

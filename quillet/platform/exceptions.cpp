@@ -4,8 +4,8 @@
 CArchiveException::CArchiveException(const std::string& what) : std::runtime_error(what) {}
 CArchiveException::~CArchiveException() = default;
 
-CFileException::CFileException(const std::string& what, int nErrno)
-    : std::runtime_error(what), m_nErrno(nErrno) {}
+CFileException::CFileException(const std::string& what, int nErrno, bool bCreating)
+    : std::runtime_error(what), m_nErrno(nErrno), m_bCreating(bCreating) {}
 CFileException::~CFileException() = default;
 
 CInvalidArgException::CInvalidArgException(const std::string& what) : std::invalid_argument(what) {}

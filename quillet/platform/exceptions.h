@@ -18,9 +18,11 @@ class QLT_EXPORT CArchiveException : public std::runtime_error {
 // A file could not be opened, read, written or replaced. Carries the system's error number.
 class QLT_EXPORT CFileException : public std::runtime_error {
  public:
-  CFileException(const std::string& what, int nErrno);
+  CFileException(const std::string& what, int nErrno, bool bCreating = false);
   ~CFileException() override;
   int m_nErrno;
+  // True when the file could not even be created or opened (as opposed to a failed write).
+  bool m_bCreating;
 };
 
 // An argument outside what an operation accepts.

@@ -19,8 +19,9 @@ namespace {
 
 constexpr unsigned IDS_CANNOT_CREATE_DIRECTORY = 32820;
 
-[[noreturn]] void ThrowFileError(const std::string& action, const std::string& path, int nErrno) {
-  throw CFileException(action + " " + path + ": " + SystemErrorText(nErrno), nErrno);
+[[noreturn]] void ThrowFileError(const std::string& action, const std::string& path, int nErrno,
+                                 bool bCreating = false) {
+  throw CFileException(action + " " + path + ": " + SystemErrorText(nErrno), nErrno, bCreating);
 }
 
 // Writes all of data, going on after partial writes and interrupted calls; false (errno set) on
@@ -83,7 +84,7 @@ bool IsDeletableFile(const std::string& path) {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  if (fd < 0) ThrowFileError("cannot open", path, errno, true);
 
   std::vector<std::uint8_t> data;
   struct stat st {};
@@ -115,7 +116,7 @@ void ReplaceFileAtomically(const std::string& path, const void* pData, std::size
   std::string tempPath = folderPrefix + "." + base + ".XXXXXX";
 
   int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd < 0) ThrowFileError("cannot create a temporary file for", path, errno);
+  if (fd < 0) ThrowFileError("cannot create a temporary file for", path, errno, true);
 
   auto fail = [&](const char* action) {
     int nErrno = errno;

@@ -15,7 +15,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // Writes bytes to a temporary file in path's folder, flushes it to disk and renames it over path.
 // On any failure the temporary file is removed, the old file is untouched and CFileException is
-// thrown (its errno says why).
+// thrown (its errno says why; m_bCreating when the temporary file could not even be created).
 void ReplaceFileAtomically(const std::string& path, const void* pData, std::size_t nSize);
 
 // Makes sure folder path exists: creates every missing '/'-separated prefix and then path itself.

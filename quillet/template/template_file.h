@@ -1,0 +1,33 @@
+// The template file: a version word, the item count, then each item with its identifier, its
+// format block and its query tree in one of two layouts.
+#pragma once
+
+#include "quillet/platform/archive.h"
+#include "quillet/template/template.h"
+
+// The tree layout used for writing. Reading a tree selects the layout it was read in, so a plain
+// save writes a template back the way it came.
+enum class QLTTreeLayout { Level = 0, Path = 2 };
+QLTTreeLayout GetTreeLayout();
+void SetTreeLayout(QLTTreeLayout layout);
+
+// The version word written into every template file; files with a newer one are refused.
+constexpr WORD kTemplateFileVersion = 6;
+constexpr WORD kFirstUnsupportedVersion = 7;
+
+// The host application whose older templates use identifiers that changed since.
+constexpr const char* kRenumberingHostName = "Gantry Tarn Data Modeler";
+
+// Writes the whole file of a template into ar.
+void WriteTemplateFile(CArchive& ar, const CQLTTemplate& tmpl);
+// Writes / reads one item. The document item (index 0) and its tree use our own identifiers;
+// sections and their trees use the host's (ours when no host is connected).
+void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument);
+std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument);
+
+// Loads a whole template file from memory into tmpl (its items are replaced), with the messages
+// of Open. The reader behind Open, and what the fuzzer drives.
+BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize);
+
+// The template file of a name in the reports folder.
+CString ReportFolderPath(const CString& strFileName);

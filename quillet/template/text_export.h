@@ -1,0 +1,19 @@
+// The settings of the TEXT (delimited) export, kept by the document record and the preferences.
+#pragma once
+
+#include "quillet/platform/win_types.h"
+
+// Delimiter kinds and text qualifiers.
+enum { QLT_DELIM_COMMA = 0, QLT_DELIM_TAB = 1, QLT_DELIM_SPACE = 2, QLT_DELIM_OTHER = 3 };
+enum { QLT_QUALIFIER_DOUBLE = 0, QLT_QUALIFIER_SINGLE = 1, QLT_QUALIFIER_NONE = 2 };
+
+struct QLTTextExport {
+  QLTTextExport() = default;
+  QLTTextExport(bool bDuplicates, int nDelimiter, int nQualifier, const CString& strDelimiter)
+      : m_bDuplicates(bDuplicates), m_nDelimiter(nDelimiter), m_nQualifier(nQualifier), m_strDelimiter(strDelimiter) {}
+
+  bool m_bDuplicates = true;  // false: "No Duplicates"
+  int m_nDelimiter = QLT_DELIM_COMMA;
+  int m_nQualifier = QLT_QUALIFIER_DOUBLE;
+  CString m_strDelimiter = ",";
+};
