@@ -169,8 +169,7 @@ int CQLTPreferences::CheckMagic(const CString& strPath) {
 }
 
 BOOL CQLTPreferences::Load(const CString& strPath) {
-  const int nMagic = CheckMagic(strPath);
-  if (nMagic < 0) return FALSE;
+  if (CheckMagic(strPath) < 0) return FALSE;
 
   std::vector<std::uint8_t> bytes;
   try {
@@ -179,13 +178,17 @@ BOOL CQLTPreferences::Load(const CString& strPath) {
     ShowError(LoadString(IDS_CANNOT_OPEN_PREFERENCES));
     return FALSE;
   }
+  return LoadBytes(bytes.data(), bytes.size());
+}
 
+BOOL CQLTPreferences::LoadBytes(const std::uint8_t* pData, std::size_t nSize) {
+  const bool bMagic = nSize >= kMagic.size() && std::string_view(reinterpret_cast<const char*>(pData), kMagic.size()) == kMagic;
   // Read into a copy so that a damaged file changes nothing.
   CQLTPreferences loaded = *this;
   try {
-    CArchive ar(bytes.data(), bytes.size());
+    CArchive ar(pData, nSize);
     DWORD nVersion = 0;
-    if (nMagic == 0) {
+    if (bMagic) {
       char magic[kMagic.size()];
       ar.Read(magic, sizeof magic);
       nVersion = ar.ReadDWord();
@@ -243,7 +246,7 @@ BOOL CQLTPreferences::Load(const CString& strPath) {
   return TRUE;
 }
 
-BOOL CQLTPreferences::Save(const CString& strPath) {
+std::vector<std::uint8_t> CQLTPreferences::ToBytes() const {
   CArchive ar;
   ar.Write(kMagic.data(), kMagic.size());
   ar.WriteDWord(kFileVersion);
@@ -283,9 +286,13 @@ BOOL CQLTPreferences::Save(const CString& strPath) {
   WriteInt(ar, m_nColAlign);
   ar.WriteFont(m_lfColHeader);
   ar.WriteFont(m_lfColCell);
+  return ar.Bytes();
+}
 
+BOOL CQLTPreferences::Save(const CString& strPath) {
+  const std::vector<std::uint8_t> bytes = ToBytes();
   try {
-    ReplaceFileAtomically(strPath, ar.Bytes().data(), ar.Bytes().size());
+    ReplaceFileAtomically(strPath, bytes.data(), bytes.size());
   } catch (const CFileException& e) {
     ShowError(LoadString(IsCreateError(e) ? IDS_CANNOT_OPEN_PREFERENCES : IDS_PREFERENCES_NOT_SAVED));
     return FALSE;

@@ -3,6 +3,9 @@
 // kept in "QLTPreferences.pref" in the settings folder.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "quillet/platform/win_types.h"
 #include "quillet/template/text_export.h"
 
@@ -19,6 +22,10 @@ class CQLTPreferences {
   // -1 when the file cannot be opened, 0 when it starts with the magic, 1 otherwise.
   static int CheckMagic(const CString& strPath);
   BOOL Load(const CString& strPath);
+  // The reader behind Load, over the file's bytes (with Load's messages).
+  BOOL LoadBytes(const std::uint8_t* pData, std::size_t nSize);
+  // The whole file as Save writes it.
+  std::vector<std::uint8_t> ToBytes() const;
   // Writes the whole file, replacing the old one only once the new one is complete.
   BOOL Save(const CString& strPath);
   // Load; when that fails, the factory values, saved to strPath.
