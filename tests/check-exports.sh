@@ -5,7 +5,7 @@ set -euo pipefail
 lib=$1
 syms=$(nm -D --defined-only "$lib" | awk '{print $3}')
 fail=0
-for f in StartQLT MallowReporting SetHelpContext QLTDups QLTOutputType; do
+for f in StartQLT MallowReporting SetHelpContext QLTDups QLTOutputType QLTLastRunResult; do
   grep -qx "$f" <<<"$syms" || { echo "missing unmangled export: $f"; fail=1; }
 done
 for c in ID_OBJECT ID_OBJECTLong CQLTRecord CQLTRecordSet CQLTModelObjects CQLTModelCategories \

@@ -6,6 +6,7 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/template/template.h"
+#include "quillet/ui/template_browser.h"
 
 extern "C" {
 
@@ -14,13 +15,13 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
   try {
     if (!CQLTModelHost::Instance().Connect(factory)) return 0;
     g_strSettingsFolder = settingsFolder;
-    // The template reader, the run driver and the browser are not part of this build yet: say so
-    // rather than claim work that was not done.
-    if (runDirectly)
-      AfxMessageBox("Running a template directly is not available in this build: " + templatePath,
-                    MsgButtons::OK, MsgIcon::Error);
-    else
-      AfxMessageBox("The template browser is not available in this build.", MsgButtons::OK, MsgIcon::Error);
+    if (runDirectly) {
+      RunTemplateFile(templatePath);
+      return 1;
+    }
+    if (!PrepareBrowser("")) return 0;
+    // The browser window is not part of this build yet: say so rather than claim work not done.
+    AfxMessageBox("The template browser is not available in this build.", MsgButtons::OK, MsgIcon::Error);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: unexpected error: %s\n", e.what());
@@ -45,6 +46,8 @@ int QLTOutputType() {
     return 0;
   }
 }
+
+int QLTLastRunResult() { return CQLTModelHost::Instance().GetLastRunResult(); }
 
 void MallowReporting() { g_bMallowHost = 1; }
 

@@ -15,6 +15,11 @@ typedef CQLTModelObjectInterface* (*QLTModelInterfaceFactory)();
 QLT_EXPORT int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& templatePath,
                         const CString& settingsFolder);
 
+// 1 when the last run's generator wrote its report; 0 when the template could not be opened, the
+// run was cancelled or stopped, nothing was gathered, or the generator failed. A command-line host
+// reads it after a direct run for its exit code.
+QLT_EXPORT int QLTLastRunResult();
+
 // Whether the current template keeps duplicate rows in TEXT output (false when none is loaded).
 QLT_EXPORT bool QLTDups();
 

@@ -4,6 +4,9 @@
 
 #include "quillet/host/exports.h"
 #include "quillet/host/host_interface.h"
+#include "quillet/template/query_info.h"
+
+class CQLTErrorsDlg;
 
 class CQLTModelHost {
  public:
@@ -15,8 +18,21 @@ class CQLTModelHost {
   // The host's model interface for the current call; every use of the host goes through here.
   CQLTModelObjectInterface* GetInterface() const { return m_pInterface; }
 
+  // Runs the current template: gathers every section's data from the host, writes the report
+  // with the generator of its output type and opens it. 0 when the run was abandoned or the
+  // generator failed, 1 when a section was too large, else the result of opening the report.
+  int RunReport();
+  // Marks on the host's property tree exactly the properties the template's query tree uses.
+  void SelectProperties(const CQueryNode* pNode, CQLTModelObjectProperty* pMop);
+  // Records one error line per picture the host could not draw; TRUE when any picture exists.
+  BOOL CheckPictures(const QLTPictureList* pPictures, CQLTErrorsDlg& errors, int nSection);
+  // 1 when the last run's generator wrote its report, else 0.
+  int GetLastRunResult() const { return m_nLastRunResult; }
+  void ClearLastRunResult() { m_nLastRunResult = 0; }
+
  private:
   CQLTModelObjectInterface* m_pInterface = nullptr;  // host-owned, never deleted here
+  int m_nLastRunResult = 0;
 };
 
 // The reports folder: where templates are kept and the base of default output folders. Ends

@@ -20,7 +20,19 @@ int g_nLiveViews = 0;
 // the middle of a run starts on a clean line instead of behind the bar.
 bool g_bBarOnLine = false;
 
-extern "C" void OnInterrupt(int) { g_bInterrupted = 1; }
+// Ctrl-C presses while progress views were up: the first asks the run to cancel, a second one
+// means the user will not wait for the next check and ends the process.
+volatile std::sig_atomic_t g_nInterrupts = 0;
+
+extern "C" void OnInterrupt(int) {
+  g_bInterrupted = 1;
+  g_nInterrupts = g_nInterrupts + 1;
+  if (g_nInterrupts >= 2) {
+    static const char kMessage[] = "\nquillet: interrupted\n";
+    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(130);
+  }
+}
 
 void WriteStderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -120,7 +132,10 @@ void TruncateToColumns(CString& text, int nColumns) {
 class CConsoleProgressView : public CProgressView {
  public:
   explicit CConsoleProgressView(const CString& title) : m_strTitle(title), m_bTerminal(isatty(STDERR_FILENO) == 1) {
-    if (g_nLiveViews++ == 0) g_bInterrupted = 0;
+    if (g_nLiveViews++ == 0) {
+      g_bInterrupted = 0;
+      g_nInterrupts = 0;
+    }
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);

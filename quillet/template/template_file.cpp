@@ -164,6 +164,9 @@ struct SRecord {
 SRecord ReadRootRecord(CArchive& ar, const CIdContext& ids) {
   SRecord rec;
   rec.fileId = ids.Read(ar);
+  // Children name their parent by its identifier; a root named like the separator could not
+  // have any that a reader tells apart from the end of a level.
+  if (rec.fileId->IsEqual(ids.Null())) throw CArchiveException("a tree root has the null identifier");
   const BOOL bSelected = ar.ReadDWord() != 0;
   CString strName = ar.ReadString();
   rec.info = CQueryInfo(strName, rec.fileId.get(), ReadFormat(ar, true), bSelected);
@@ -186,6 +189,12 @@ SRecord ReadNodeRecord(CArchive& ar, const CIdContext& ids, const ID_OBJECT& par
   }
   return rec;
 }
+
+// A record named like the separator is damage: no child could name it as its parent
+// unambiguously, so it is read and left out, and it takes no children.
+bool IsNullId(const SRecord& rec, const CIdContext& ids) { return rec.fileId->IsEqual(ids.Null()); }
+// Records of the host's root identifier and damaged ones are read but not kept.
+bool IsKept(const SRecord& rec, const CIdContext& ids) { return !ids.IsDropped(*rec.fileId) && !IsNullId(rec, ids); }
 
 // A node read so far, with the identifier the file gave it: children name their parent by that
 // identifier even when the node itself was renumbered. A null node stands for a record that was
@@ -219,8 +228,8 @@ std::unique_ptr<CQueryTree> ReadLevelTree(CArchive& ar, const CIdContext& ids) {
       }
       SRecord rec = ReadNodeRecord(ar, ids, *parent);
       CQueryNode* pNode = nullptr;
-      if (pMatch && pMatch->pNode && !ids.IsDropped(*rec.fileId)) pNode = pTree->AddChild(rec.info, pMatch->pNode);
-      if (!rec.bLeaf) next.push_back({pNode, std::move(rec.fileId)});
+      if (pMatch && pMatch->pNode && IsKept(rec, ids)) pNode = pTree->AddChild(std::move(rec.info), pMatch->pNode);
+      if (!rec.bLeaf && !IsNullId(rec, ids)) next.push_back({pNode, std::move(rec.fileId)});
       previousParent = std::move(parent);
       pPreviousMatch = pMatch;
     }
@@ -252,9 +261,8 @@ std::unique_ptr<CQueryTree> ReadPathTree(CArchive& ar, const CIdContext& ids) {
     }
     SRecord rec = ReadNodeRecord(ar, ids, *parent);
     CQueryNode* pNode = nullptr;
-    if (!bOrphan && stack.back().pNode && !ids.IsDropped(*rec.fileId))
-      pNode = pTree->AddChild(rec.info, stack.back().pNode);
-    if (!rec.bLeaf) stack.push_back({pNode, std::move(rec.fileId)});
+    if (!bOrphan && stack.back().pNode && IsKept(rec, ids)) pNode = pTree->AddChild(std::move(rec.info), stack.back().pNode);
+    if (!rec.bLeaf && !IsNullId(rec, ids)) stack.push_back({pNode, std::move(rec.fileId)});
   }
   return pTree;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "quillet/host/exports.h"
@@ -46,16 +49,27 @@ TEST_F(HostState, StartQltFailsWithoutAHostAndShowsNothing) {
   EXPECT_TRUE(ui->messages.empty());
 }
 
-// Until the run and the browser exist, StartQLT must not report success for work it did not do.
-TEST_F(HostState, StartQltRecordsTheSettingsFolderAndRefusesWhatIsNotBuilt) {
+// A direct run answers 1 whatever happened; the browser, not built yet, is refused with 0 after
+// the reports folder and the preferences were prepared. Both keep the settings folder given last.
+TEST_F(HostState, StartQltKeepsTheSettingsFolderAndNeverClaimsTheBrowser) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qlt-start-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
   fake::FakeInterface host(fake::SampleModel());
   fake::CurrentInterface() = &host;
-  EXPECT_EQ(StartQLT(&fake::Factory, TRUE, "/tmp/a.qlt", "/tmp/settings-one"), 0);
-  EXPECT_EQ(g_strSettingsFolder, "/tmp/settings-one");
-  EXPECT_EQ(StartQLT(&fake::Factory, FALSE, "", "/tmp/settings-two"), 0);
-  EXPECT_EQ(g_strSettingsFolder, "/tmp/settings-two");
+  const CString one = (dir / "one").string(), two = (dir / "two").string();
+  EXPECT_EQ(StartQLT(&fake::Factory, TRUE, (dir / "missing.qlt").string(), one), 1);
+  EXPECT_EQ(g_strSettingsFolder, one);
+  EXPECT_EQ(QLTLastRunResult(), 0);
+  EXPECT_EQ(host.reportDirectory, dir.string() + "/");  // the direct run told the host
+  host.reportDirectory = (dir / "reports").string();
+  EXPECT_EQ(StartQLT(&fake::Factory, FALSE, "", two), 0);
+  EXPECT_EQ(g_strSettingsFolder, two);
+  EXPECT_EQ(g_strReportDirectory, (dir / "reports").string() + "/");
+  EXPECT_TRUE(std::filesystem::exists(dir / "two" / "QLTPreferences.pref"));
   ASSERT_EQ(ui->messages.size(), 2u);
-  EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
+  EXPECT_EQ(ui->messages[0].icon, MsgIcon::Information);  // the missing template: the system's text
+  EXPECT_EQ(ui->messages[1].icon, MsgIcon::Error);        // the browser is not built
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(HostState, ProcessFlags) {

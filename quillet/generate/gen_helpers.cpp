@@ -1,0 +1,87 @@
+// Table helpers shared by the HTML, RTF and PDF generators.
+#include <algorithm>
+#include <cctype>
+
+#include "quillet/generate/gen_target.h"
+
+namespace {
+
+// The column type of a column that holds a nested record set in every record.
+constexpr int kNestedColumn = 5;
+
+}  // namespace
+
+BOOL IsBlank(const char* s) {
+  if (!s) return TRUE;
+  for (; *s; ++s)
+    if (!std::isspace(static_cast<unsigned char>(*s))) return FALSE;
+  return TRUE;
+}
+
+// Plain columns share one row; each nested column needs its own record set's width one step
+// deeper. Only the first record is looked at: every record of a set has the same columns. A
+// nested column whose first record has no nested set still takes its indentation step (1); a
+// record set without records shows no nested tables, so its nested columns take nothing.
+int GetLayoutWidth(CQLTRecordSet* pRecordSet) {
+  if (!pRecordSet) return 0;
+  int nPlain = 0;
+  int nWidest = 0;
+  CQLTRecord* pFirst = nullptr;
+  bool bFirstFetched = false;
+  const int nColumns = pRecordSet->GetColumnCount();
+  for (int i = 0; i < nColumns; ++i) {
+    if (pRecordSet->GetColumnType(i) != kNestedColumn) {
+      ++nPlain;
+      continue;
+    }
+    if (!bFirstFetched) {
+      pFirst = pRecordSet->GetFirstRecord();
+      bFirstFetched = true;
+    }
+    if (!pFirst) continue;
+    void* pData = nullptr;
+    pFirst->GetData(pData, i);
+    auto* pNested = static_cast<CQLTRecordSet*>(pData);
+    nWidest = std::max(nWidest, (pNested ? GetLayoutWidth(pNested) : 0) + 1);
+  }
+  return std::max(nWidest, nPlain);
+}
+
+int CountRecords(CQLTRecordSet* pRecordSet) {
+  if (!pRecordSet) return 0;
+  int nCount = 0;
+  for (CQLTRecord* p = pRecordSet->GetFirstRecord(); p; p = pRecordSet->GetNextRecord()) ++nCount;
+  return nCount;
+}
+
+int FindKeyColumn(const CQueryNode* pNode, CQLTRecordSet* pRecordSet) {
+  if (!pNode || !pRecordSet) return -1;
+
+  // A ticked leaf called exactly "Name" names the row; failing that, the first leaf or ticked
+  // child does.
+  const CQueryNode* pKey = nullptr;
+  for (const CQueryNode* pChild : pNode->m_arrChildren) {
+    const CQueryInfo& info = pChild->GetInfo();
+    if (pChild->IsLeaf() && info.m_bSelected && info.m_strName == "Name") {
+      pKey = pChild;
+      break;
+    }
+  }
+  if (!pKey) {
+    for (const CQueryNode* pChild : pNode->m_arrChildren) {
+      if (pChild->IsLeaf() || pChild->GetInfo().m_bSelected) {
+        pKey = pChild;
+        break;
+      }
+    }
+  }
+  if (!pKey || !pKey->GetInfo().m_pID) return -1;
+
+  const ID_OBJECT& keyID = *pKey->GetInfo().m_pID;
+  const int nColumns = pRecordSet->GetColumnCount();
+  for (int c = 0; c < nColumns; ++c) {
+    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
+    if (pColumnID && keyID.IsEqual(*pColumnID)) return c;
+  }
+  return -1;
+}

@@ -1,0 +1,66 @@
+// The TEXT generator: one delimited file per run, with a header line and the flattened records
+// of every data section. The comma kind writes a ".csv" file whose lines end in CR LF; every
+// other kind writes a ".txt" file in text mode.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "quillet/generate/gen_target.h"
+#include "quillet/template/text_export.h"
+
+// A block of finished lines: the lines of one record set, nested sets flattened into them.
+struct CSVRows {
+  // Each line ends with the delimiter.
+  std::vector<CString> m_arrRows;
+  // The cells one line of the block spans; -1 until a record has been seen.
+  std::int32_t m_nColumns = -1;
+};
+
+class CGenCSVTarget : public CGenTarget {
+ public:
+  // Adopts pData (as the base does) and copies the document item's export settings.
+  CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress);
+  ~CGenCSVTarget() override;
+
+  BOOL Generate() override;
+  BOOL Open() override;
+
+  // The file Generate writes: output folder, template title and ".csv" (comma kind) or ".txt".
+  CString GetFileName() const;
+
+  // Appends the header cell of every selected column under pNode, nested tables included (their
+  // cells are prefixed with the table title), each followed by the delimiter.
+  static void BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
+                              const QLTTextExport& settings);
+  // One line per record, or per line of the record's tallest nested block.
+  static CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings);
+  // The value as one cell: qualifiers inside doubled, and enclosed in qualifiers when it had one
+  // or holds the delimiter, a line feed, a carriage return, a tab or a blank.
+  static CString QuoteField(const CString& value, const QLTTextExport& settings);
+  // Turns the trailing delimiter into the line end. The comma kind's lines also lose every
+  // carriage return and end in CR LF; line feeds inside values stay bare.
+  static CString FinishLine(const CString& line, const QLTTextExport& settings);
+
+ private:
+  struct SCloseFile {
+    void operator()(std::FILE* pFile) const { std::fclose(pFile); }
+  };
+
+  // Creates the output file, asking Retry/Cancel while it cannot. False on Cancel.
+  bool CreateFile(const CString& path);
+  void Write(std::string_view text);
+  // Closes whichever file is open; false when a write or the close failed.
+  bool CloseFile();
+  // Writes section i: header, rows and the separator.
+  void WriteSection(int i);
+
+  // The comma kind's file, written as it is (the lines carry their own CR LF); open only inside
+  // Generate. Other kinds use the base's text-mode m_pFile.
+  std::unique_ptr<std::FILE, SCloseFile> m_pBinaryFile;
+  bool m_bWriteFailed = false;
+  QLTTextExport m_TextExport;
+};

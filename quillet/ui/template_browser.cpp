@@ -1,0 +1,58 @@
+#include "quillet/ui/template_browser.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "quillet/host/model_host.h"
+#include "quillet/host/template_use.h"
+#include "quillet/template/preferences.h"
+#include "quillet/template/template.h"
+
+CString WithTrailingSlash(const CString& strFolder) {
+  if (strFolder.empty() || strFolder.back() == '/') return strFolder;
+  return strFolder + "/";
+}
+
+BOOL PrepareBrowser(const CString& strFolder) {
+  CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
+  if (strFolder.empty()) {
+    if (pHost) g_strReportDirectory = WithTrailingSlash(pHost->GetReportDirectory());
+  } else {
+    g_strReportDirectory = WithTrailingSlash(strFolder);
+    if (pHost) pHost->SetReportDirectory(g_strReportDirectory);
+  }
+  return CQLTPreferences::Instance().Prepare();
+}
+
+void RunTemplateFile(const CString& strPath) {
+  CQLTModelHost::Instance().ClearLastRunResult();
+  CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
+  const CString::size_type nSlash = strPath.rfind('/');
+  if (nSlash != CString::npos) {
+    g_strReportDirectory = strPath.substr(0, nSlash + 1);
+  } else {
+    char cwd[PATH_MAX];
+    g_strReportDirectory = ::getcwd(cwd, sizeof cwd) ? WithTrailingSlash(cwd) : CString("./");
+  }
+  if (pHost) {
+    pHost->SetReportDirectory(g_strReportDirectory);
+    pHost->SetCurrentTemplate(strPath);
+  }
+
+  // Author, organization, logo and the company name of the report come from the preferences:
+  // load them as the browser does. Without a settings folder the factory values serve.
+  CQLTPreferences& prefs = CQLTPreferences::Instance();
+  if (!prefs.Prepare()) prefs.SetDefaults();
+
+  const CString strFileName = nSlash == CString::npos ? strPath : strPath.substr(nSlash + 1);
+  const CString::size_type nDot = strFileName.rfind('.');
+  CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  tmpl.Clear();
+  if (nDot == CString::npos)
+    tmpl.SetFileName(strFileName, "");
+  else
+    tmpl.SetFileName(strFileName.substr(0, nDot), strFileName.substr(nDot + 1));
+  if (tmpl.Open()) CQLTModelHost::Instance().RunReport();
+  FinishTemplateUse();
+}

@@ -1,0 +1,16 @@
+// The template browser's work that needs no window: preparing the reports folder and the
+// preferences, and the direct run of one template file.
+#pragma once
+
+#include "quillet/platform/win_types.h"
+
+// The reports folder (the given one, or the host's when none is given) and the preferences.
+// FALSE when the browser must not start.
+BOOL PrepareBrowser(const CString& strFolder);
+
+// Runs one template file without showing the browser: the reports folder becomes the file's
+// folder, the host is told, the template is opened and run, and everything is cleared after.
+void RunTemplateFile(const CString& strPath);
+
+// A folder as the reports folder keeps it: ending with '/'.
+CString WithTrailingSlash(const CString& strFolder);

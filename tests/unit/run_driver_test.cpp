@@ -1,0 +1,294 @@
+// The run driver over the fake host: what is gathered, what the user is told, what is written,
+// and that every host object is given back exactly once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "quillet/generate/gen_data.h"
+#include "quillet/generate/run_driver.h"
+#include "quillet/host/model_host.h"
+#include "quillet/platform/scripted_ui.h"
+#include "quillet/platform/shell.h"
+#include "quillet/resources/string_table.h"
+#include "quillet/template/preferences.h"
+#include "quillet/template/template.h"
+#include "quillet/ui/errors_dlg.h"
+#include "tests/fake_host/fake_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("qlt-run-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    savedReports = g_strReportDirectory;
+    g_strReportDirectory = dir.string() + "/";
+    previous = SetUIServices(std::unique_ptr<CUIServices>(ui = new CScriptedUIServices));
+    model = fake::SampleModel();
+    ResetHost();
+    CQLTPreferences::Instance().SetDefaults();
+    fake::ResetCounters();
+    SetShellOpenEnabled(false);
+  }
+  void TearDown() override {
+    CQLTTemplate::Instance().Clear();
+    CQLTModelHost::Instance().Connect(&fake::NullFactory);
+    fake::CurrentInterface() = nullptr;
+    SetUIServices(std::move(previous));
+    g_strReportDirectory = savedReports;
+    fs::remove_all(dir);
+  }
+  void ResetHost() {
+    host = std::make_unique<fake::FakeInterface>(model);
+    fake::CurrentInterface() = host.get();
+    CQLTModelHost::Instance().Connect(&fake::Factory);
+  }
+
+  // A TEXT template: sections of the given object types; columns only for types listed in
+  // withColumns (Table: Name and the nested Columns' Column Name).
+  void MakeTemplate(const std::vector<std::int32_t>& types, int outputType = QLT_OUTPUT_TEXT) {
+    auto& t = CQLTTemplate::Instance();
+    t.Clear();
+    t.SetFileName("report", "qlt");
+    t.AddDocument();
+    t.SetOutputType(outputType);
+    for (std::int32_t type : types) {
+      const fake::FakeID id(type);
+      const int i = t.AddSection(&id, model.FindType(type)->name);
+      if (type == 100) {
+        const fake::FakeID root(100), name(101), columns(110), columnName(111);
+        t.GetItem(i)->AddPath({const_cast<fake::FakeID*>(&name), const_cast<fake::FakeID*>(&root)},
+                              {{"Name", 1}, {"Table", 1}});
+        t.GetItem(i)->AddPath({const_cast<fake::FakeID*>(&columnName), const_cast<fake::FakeID*>(&columns),
+                               const_cast<fake::FakeID*>(&root)},
+                              {{"Column Name", 1}, {"Columns", 1}, {"Table", 1}});
+      }
+      if (type == 200) {
+        const fake::FakeID root(200), name(201);
+        t.GetItem(i)->AddPath({const_cast<fake::FakeID*>(&name), const_cast<fake::FakeID*>(&root)},
+                              {{"Name", 1}, {"Diagram", 1}});
+      }
+    }
+  }
+
+  fs::path Output(const char* ext = ".csv") const { return dir / "report" / (std::string("report") + ext); }
+  std::string ReadOutput() const {
+    std::ifstream in(Output(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void ExpectEverythingGivenBack() const {
+    const auto& c = fake::counters();
+    EXPECT_EQ(c.treesCreated, c.treesReleased);
+    EXPECT_EQ(c.recordSetsCreated, c.recordSetsDeleted);
+    EXPECT_EQ(c.listsCreated, c.listsReleased);
+  }
+
+  fs::path dir;
+  CString savedReports;
+  CScriptedUIServices* ui = nullptr;
+  std::unique_ptr<CUIServices> previous;
+  fake::Model model;
+  std::unique_ptr<fake::FakeInterface> host;
+};
+
+TEST_F(RunDriver, ProgressSteps) {
+  EXPECT_EQ(ProgressSteps(QLT_OUTPUT_HTML, 3), 9);
+  EXPECT_EQ(ProgressSteps(QLT_OUTPUT_RTF, 3), 11);
+  EXPECT_EQ(ProgressSteps(QLT_OUTPUT_PDF, 3), 11);
+  EXPECT_EQ(ProgressSteps(QLT_OUTPUT_TEXT, 3), 6);
+  EXPECT_EQ(ProgressSteps(7, 3), -1);
+}
+
+// A full run: the section is gathered and written, the bar ends exactly at its maximum, and every
+// host object is given back.
+TEST_F(RunDriver, WritesTheReportAndGivesEverythingBack) {
+  MakeTemplate({100});
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+  EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 1);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_EQ(ReadOutput(),
+            "\"Table Name\",\"Columns Column Name\"\r\nCustomers,id\r\nCustomers,name\r\n\r\n\r\n");
+  ASSERT_EQ(ui->statusTexts.size(), 2u);
+  EXPECT_EQ(ui->statusTexts[0], LoadString(32846) + "'Table' section");
+  EXPECT_EQ(ui->statusTexts[1], LoadString(32835) + "1. 'Table' section");
+  EXPECT_EQ(ui->nProgressUpper, 2);
+  EXPECT_EQ(ui->nProgressPos, ui->nProgressUpper);
+  ExpectEverythingGivenBack();
+}
+
+TEST_F(RunDriver, OnlyTheDocumentItemWritesNothing) {
+  MakeTemplate({});
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
+// Sections without columns: one line each, the question, and nothing written.
+TEST_F(RunDriver, SectionsWithoutColumns) {
+  auto& t = CQLTTemplate::Instance();
+  t.Clear();
+  t.SetFileName("report", "qlt");
+  t.AddDocument();
+  t.SetOutputType(QLT_OUTPUT_TEXT);
+  const fake::FakeID table(100), diagram(200);
+  t.AddSection(&table, "Tables");
+  t.AddSection(&diagram, "Diagrams");
+  ui->answers = {IDYES};
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].strText, LoadString(32830));
+  EXPECT_EQ(ui->messages[0].buttons, MsgButtons::YesNo);
+  ASSERT_EQ(ui->shownErrors.size(), 1u);
+  EXPECT_EQ(ui->shownErrors[0], LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) +
+                                    "'Diagrams' section(2)\n");
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
+// The host cannot produce a record set: the message names the previous section (none for the
+// first), the run stops with result 1 and writes nothing.
+TEST_F(RunDriver, TooLargeStopsTheRun) {
+  struct Case {
+    std::vector<std::int32_t> types;
+    bool failFirst;
+    CString expected;
+  } cases[] = {
+      {{100, 100}, true, LoadString(32947)},
+      {{200, 100}, false, LoadString(32947) + LoadString(32948) + "'Diagram' section"},
+  };
+  model.types[1].pictureNames = {"Main"};
+  for (const auto& c : cases) {
+    ResetHost();
+    fake::ResetCounters();
+    ui->messages.clear();
+    MakeTemplate(c.types);
+    host->failRecordSets = true;
+    EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+    EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].strText, c.expected);
+    EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
+    EXPECT_FALSE(fs::exists(Output()));
+    ExpectEverythingGivenBack();
+  }
+}
+
+// Cancel is noticed between sections: nothing more is asked of the host, nothing is written and
+// the errors collected are not offered.
+TEST_F(RunDriver, CancelBetweenSections) {
+  MakeTemplate({100, 100, 100});
+  CQLTTemplate::Instance().GetItem(1)->SetTree(nullptr);  // an error line that must not be offered
+  ui->nCancelAfterStatus = 2;
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 0);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_EQ(fake::counters().recordSetRequests, 0);
+  EXPECT_FALSE(fs::exists(Output()));
+  ExpectEverythingGivenBack();
+}
+
+// Under TEXT a picture section that yields nothing is skipped and the next is still gathered;
+// pictures the host could not draw are listed as errors.
+TEST_F(RunDriver, PictureSectionsUnderText) {
+  model.types[1].pictureNames = {};
+  ResetHost();
+  MakeTemplate({200, 100});
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+  EXPECT_NE(ReadOutput().find("Customers"), std::string::npos);
+  EXPECT_EQ(fake::counters().recordSetRequests, 1);
+  ExpectEverythingGivenBack();
+}
+
+TEST_F(RunDriver, CheckPicturesListsThePicturesNotDrawn) {
+  auto* list = new QLTPictureList;
+  list->nCount = 2;
+  list->ppEntries = new QLTPictureEntry*[2]{new QLTPictureEntry, new QLTPictureEntry};
+  list->ppEntries[0]->strName = "Big";
+  list->ppEntries[1]->strName = "Small";
+  list->ppEntries[1]->pPicture = new QLTPicture;
+  CQLTErrorsDlg errors;
+  EXPECT_TRUE(CQLTModelHost::Instance().CheckPictures(list, errors, 3));
+  EXPECT_EQ(errors.GetText(), "Big - " + LoadString(32892) + " (3)\n");
+  list->ppEntries[1]->pPicture = (delete list->ppEntries[1]->pPicture, nullptr);
+  EXPECT_FALSE(CQLTModelHost::Instance().CheckPictures(list, errors, 4));
+  QLTDestroyPictureList(list);
+}
+
+// The host's tree ends up with exactly the template's columns selected, nested levels only where
+// the template descends.
+TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
+  MakeTemplate({100});
+  const fake::FakeID table(100);
+  CQLTModelObjectProperty* mop = host->GetObjectProperties(const_cast<fake::FakeID*>(&table));
+  // Stale marks from an earlier use of the tree must go.
+  for (auto* c = mop->GetFirstChild(); c; c = mop->GetNextChild()) c->Select();
+  CQLTModelHost::Instance().SelectProperties(CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot(), mop);
+  std::string marks;
+  std::function<void(CQLTModelObjectProperty*)> walk = [&](CQLTModelObjectProperty* p) {
+    for (auto* c = p->GetFirstChild(); c; c = p->GetNextChild()) {
+      marks += c->GetName() + (c->IsSelected() ? "+ " : "- ");
+      walk(c);
+    }
+  };
+  walk(mop);
+  EXPECT_TRUE(mop->IsSelected());
+  EXPECT_EQ(marks, "Name+ Comment- Columns+ Column Name+ Data Type- Physical- Owner- ");
+  mop->Release();
+}
+
+TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
+  MakeTemplate({100}, QLT_OUTPUT_HTML);
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_NE(ui->messages[0].strText.find("HTML"), std::string::npos);
+  EXPECT_EQ(fake::counters().recordSetRequests, 0);
+}
+
+TEST_F(RunDriver, AnyExceptionEndsWithTheRuntimeMessage) {
+  MakeTemplate({100});
+  CQLTModelHost::Instance().Connect(&fake::NullFactory);  // no host to ask
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].strText, LoadString(32849));
+}
+
+TEST_F(RunDriver, OutputFolderThatCannotBeMade) {
+  MakeTemplate({100});
+  std::ofstream(dir / "blocker") << "x";
+  CQLTTemplate::Instance().SetOutputFolder((dir / "blocker" / "out").string());
+  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].strText, LoadString(32820) + (dir / "blocker" / "out").string());
+}
+
+// The direct run: reports folder from the path, the host told, the template opened and run,
+// everything cleared after; StartQLT says 1 whatever happened, the last run result tells.
+TEST_F(RunDriver, DirectRunThroughStartQlt) {
+  MakeTemplate({100});
+  ASSERT_TRUE(CQLTTemplate::Instance().Save(1));
+  CQLTTemplate::Instance().Clear();
+  g_strReportDirectory = "/nowhere/";
+  const CString path = (dir / "report.qlt").string();
+  const CString settings = (dir / "settings").string();
+  EXPECT_EQ(StartQLT(&fake::Factory, TRUE, path, settings), 1);
+  EXPECT_EQ(QLTLastRunResult(), 1);
+  EXPECT_EQ(g_strReportDirectory, dir.string() + "/");
+  EXPECT_EQ(host->reportDirectory, dir.string() + "/");
+  EXPECT_EQ(host->currentTemplate, path);
+  EXPECT_TRUE(fs::exists(dir / "settings" / "QLTPreferences.pref"));
+  EXPECT_NE(ReadOutput().find("Customers"), std::string::npos);
+  EXPECT_EQ(CQLTTemplate::Instance().GetCount(), 0);
+  EXPECT_EQ(QLTOutputType(), 0);
+
+  EXPECT_EQ(StartQLT(&fake::Factory, TRUE, (dir / "missing.qlt").string(), settings), 1);
+  EXPECT_EQ(QLTLastRunResult(), 0);
+}
+
+}  // namespace
