@@ -24,6 +24,7 @@ class HostState : public ::testing::Test {
   void TearDown() override {
     SetUIServices(std::move(previous));
     fake::CurrentInterface() = nullptr;
+    CQLTModelHost::Instance().Connect(&fake::NullFactory);  // never leave a pointer to a dead host
   }
   CScriptedUIServices* ui = nullptr;
   std::unique_ptr<CUIServices> previous;
