@@ -4,7 +4,7 @@ DEBUG_BUILD ?= $(BUILD)/debug-asan
 RELEASE_BUILD ?= $(BUILD)/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test build release fuzz format clean
+.PHONY: all deps test build release bench fuzz format clean
 
 all: release
 
@@ -22,6 +22,13 @@ build: release
 release: deps
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# Benchmarks in a release build; each prints its own counters (cells per second, load times).
+BENCH_BUILD ?= $(BUILD)/bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BENCH=ON -DQUILLET_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	set -e; for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 # The readers' fuzz targets, built with clang and run for FUZZ_SECONDS each from the seed corpus.
 FUZZ_BUILD ?= $(BUILD)/fuzz

@@ -25,7 +25,7 @@ BOOL PrepareBrowser(const CString& strFolder) {
   return CQLTPreferences::Instance().Prepare();
 }
 
-void RunTemplateFile(const CString& strPath) {
+void RunTemplateFile(const CString& strPath, const SRunOverrides& overrides) {
   CQLTModelHost::Instance().ClearLastRunResult();
   CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
   const CString::size_type nSlash = strPath.rfind('/');
@@ -53,6 +53,11 @@ void RunTemplateFile(const CString& strPath) {
     tmpl.SetFileName(strFileName, "");
   else
     tmpl.SetFileName(strFileName.substr(0, nDot), strFileName.substr(nDot + 1));
-  if (tmpl.Open()) CQLTModelHost::Instance().RunReport();
+  if (tmpl.Open()) {
+    if (overrides.nOutputType != 0 && overrides.nOutputType != tmpl.GetOutputType())
+      tmpl.SetOutputType(overrides.nOutputType);
+    if (!overrides.strOutputFolder.empty()) tmpl.SetOutputFolder(overrides.strOutputFolder);
+    CQLTModelHost::Instance().RunReport();
+  }
   FinishTemplateUse();
 }

@@ -8,9 +8,15 @@
 // FALSE when the browser must not start.
 BOOL PrepareBrowser(const CString& strFolder);
 
+// What a host may change in a template for one run, as the browser's output-type choice does.
+struct SRunOverrides {
+  int nOutputType = 0;      // 0 keeps the template's
+  CString strOutputFolder;  // empty keeps the template's
+};
+
 // Runs one template file without showing the browser: the reports folder becomes the file's
 // folder, the host is told, the template is opened and run, and everything is cleared after.
-void RunTemplateFile(const CString& strPath);
+void RunTemplateFile(const CString& strPath, const SRunOverrides& overrides = {});
 
 // A folder as the reports folder keeps it: ending with '/'.
 CString WithTrailingSlash(const CString& strFolder);
