@@ -311,6 +311,7 @@ class PlatformShellOpen : public ::testing::Test {
     Save("QUILLET_OPEN", m_savedOpen);
     ::setenv("PATH", m_folder.c_str(), 1);
     ::unsetenv("QUILLET_OPEN");
+    SetShellOpenEnabled(true);  // whatever an earlier test left
   }
   void TearDown() override {
     Put("PATH", m_savedPath);

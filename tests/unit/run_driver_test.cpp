@@ -44,6 +44,7 @@ class RunDriver : public ::testing::Test {
     fake::CurrentInterface() = nullptr;
     SetUIServices(std::move(previous));
     g_strReportDirectory = savedReports;
+    SetShellOpenEnabled(true);
     fs::remove_all(dir);
   }
   void ResetHost() {
