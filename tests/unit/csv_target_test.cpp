@@ -579,7 +579,7 @@ TEST_F(CsvTarget, CancelStopsBeforeTheNextSection) {
   }
 }
 
-// Helpers and tests without a run's progress window still write the file.
+// Without a progress window (no run around the generator) the file is still written.
 TEST_F(CsvTarget, GeneratesWithoutProgressWindow) {
   fake::FakeInterface host(ValuesModel({{"Customers", "main"}}));
   SetExport(kTabSingle);
