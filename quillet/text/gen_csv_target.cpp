@@ -64,7 +64,22 @@ struct SCell {
   bool bNested = false;
   CString strValue;
   CSVRows block;
+  const CQueryNode* pNode = nullptr;  // the template column or nested table of the cell
 };
+
+// The cells a nested table of the template spans: one per selected column, a nested table by its
+// own span. It stands in for a block whose records never showed its width, so that every line
+// of a section has as many cells as its header.
+std::int32_t TemplateWidth(const CQueryNode* pNode) {
+  std::int32_t n = 0;
+  for (const CQueryNode* pChild : pNode->m_arrChildren)
+    if (pChild->m_info.m_bSelected) n += pChild->IsLeaf() ? 1 : TemplateWidth(pChild);
+  return n;
+}
+
+std::int32_t BlockWidth(const SCell& cell) {
+  return cell.block.m_nColumns >= 0 ? cell.block.m_nColumns : TemplateWidth(cell.pNode);
+}
 
 }  // namespace
 
@@ -179,9 +194,29 @@ void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode*
     const int c = FindColumn(pRecordSet, pChild);
     if (c < 0) continue;
     if (pRecordSet->GetColumnType(c) == kNestedValueType) {
-      // Nested tables name their columns after the first record's set: all records share one layout.
-      if (CQLTRecord* pFirst = pRecordSet->GetFirstRecord())
-        BuildHeaderLine(NestedSet(pFirst, c), pChild, line, settings);
+      // Nested tables name their columns after the first record's set: all records share one
+      // layout. Without one the template names them, so the header keeps the width of the lines.
+      CQLTRecord* pFirst = pRecordSet->GetFirstRecord();
+      if (CQLTRecordSet* pNested = pFirst ? NestedSet(pFirst, c) : nullptr)
+        BuildHeaderLine(pNested, pChild, line, settings);
+      else
+        BuildTemplateHeader(pChild, line, settings);
+      continue;
+    }
+    CQLTFormat* pColumn = pChild->m_info.m_pFormat;
+    const CString& name = pColumn ? pColumn->GetName() : pChild->m_info.m_strName;
+    line += QuoteField(prefix + name, settings) + settings.m_strDelimiter;
+  }
+}
+
+void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings) {
+  CString prefix;
+  if (CQLTFormat* pTable = pNode->m_info.m_pFormat; pTable && !pTable->GetName().empty())
+    prefix = pTable->GetName() + " ";
+  for (const CQueryNode* pChild : pNode->m_arrChildren) {
+    if (!pChild->m_info.m_bSelected) continue;
+    if (!pChild->IsLeaf()) {
+      BuildTemplateHeader(pChild, line, settings);
       continue;
     }
     CQLTFormat* pColumn = pChild->m_info.m_pFormat;
@@ -206,13 +241,15 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
       if (nType >= 0 && nType < kNestedValueType) {
         cells.push_back({false, pRecord->GetValue(c), {}});
       } else if (nType == kNestedValueType) {
-        cells.push_back({true, CString(), BuildRows(NestedSet(pRecord, c), pChild, settings)});
+        cells.push_back({true, CString(), BuildRows(NestedSet(pRecord, c), pChild, settings), pChild});
       }
     }
 
+    // A record whose nested tables are all empty still gets its line: its own values with empty
+    // cells where the nested tables would be, rather than vanishing from the file.
     int nHeight = -1;
     for (const SCell& cell : cells)
-      if (cell.bNested) nHeight = std::max(nHeight, static_cast<int>(cell.block.m_arrRows.size()));
+      if (cell.bNested) nHeight = std::max(nHeight, std::max(1, static_cast<int>(cell.block.m_arrRows.size())));
 
     if (nHeight < 0) {
       CString line;
@@ -232,8 +269,8 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
             line += nested[static_cast<size_t>(r)];
           else if (settings.m_bDuplicates && !nested.empty())
             line += nested.front();
-          else  // empty cells as wide as the block; nothing when its width was never known
-            line += Repeat(delimiter, cell.block.m_nColumns);
+          else  // empty cells as wide as the block
+            line += Repeat(delimiter, BlockWidth(cell));
         }
         rows.m_arrRows.push_back(std::move(line));
       }
@@ -241,7 +278,7 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
 
     if (rows.m_nColumns < 0) {
       std::int32_t nColumns = 0;
-      for (const SCell& cell : cells) nColumns += cell.bNested ? std::max(cell.block.m_nColumns, 0) : 1;
+      for (const SCell& cell : cells) nColumns += cell.bNested ? BlockWidth(cell) : 1;
       rows.m_nColumns = nColumns;
     }
   }

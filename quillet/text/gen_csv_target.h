@@ -36,7 +36,11 @@ class CGenCSVTarget : public CGenTarget {
   // cells are prefixed with the table title), each followed by the delimiter.
   static void BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
                               const QLTTextExport& settings);
-  // One line per record, or per line of the record's tallest nested block.
+  // The header cells of a nested table from the template alone, for a table with no records.
+  static void BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings);
+  // One line per record, or per line of the record's tallest nested block; a nested block with
+  // no lines leaves empty cells as wide as the block (or as its template when no record showed
+  // its width), so every line spans the header.
   static CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings);
   // The value as one cell: qualifiers inside doubled, and enclosed in qualifiers when it had one
   // or holds the delimiter, a line feed, a carriage return, a tab or a blank.

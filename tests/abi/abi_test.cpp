@@ -87,6 +87,7 @@ TEST_F(Library, DirectRunWritesTheTextReport) {
             "\"Table Name\",\"Table Comment\",\"Columns Column Name\",\"Columns Data Type\"\r\n"
             "Customers,,id,INTEGER\r\n"
             "Customers,,name,TEXT\r\n"
+            "Orders,<unknown>,,\r\n"
             "\r\n\r\n");
   fake::CurrentInterface() = nullptr;
   fs::remove_all(dir);

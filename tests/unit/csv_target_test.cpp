@@ -2,6 +2,8 @@
 // duplicates, the files it writes (compared byte for byte and read back with Python's csv
 // module), and what happens when the file cannot be written or the user cancels.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -142,9 +144,9 @@ fake::Model ValuesModel(const std::vector<std::pair<std::string, std::string>>& 
 // Table (100): Name (101), Columns (110: Column Name 111, Data Type 112) and Keys (130: Key Name
 // 131, Parts 135: Part 136).
 //   Customers: three columns, one key with one part.
-//   Orders: one column, no keys at all (the Keys block never learns its width).
-//   Notes: two columns, one key without parts (the Keys block has a width of 1 but no line).
-//   Empty: no columns, no keys (no line at all).
+//   Orders: one column, no keys at all (the Keys block never learns its width: the template's).
+//   Notes: two columns, one key without parts (the Parts block takes the template's width).
+//   Empty: no columns, no keys (still one line, of empty cells).
 fake::Model NestedModel() {
   fake::ObjectType table;
   table.name = "Table";
@@ -436,9 +438,9 @@ TEST_F(CsvTarget, WritesEachDelimiterAndQualifier) {
   }
 }
 
-// Nested blocks of 3 and 1 lines beside a plain value; a block without records, one whose records
-// give no line, and a record that gives no line at all. Nested tables prefix their header cells
-// with the table title.
+// Nested blocks of 3 and 1 lines beside a plain value; a block without records, a record whose
+// nested block has no records, and a record whose nested tables are all empty. Every line spans
+// the header's five cells. Nested tables prefix their header cells with the table title.
 TEST_F(CsvTarget, FlattensNestedRecordSets) {
   fake::FakeInterface host(NestedModel());
   const std::string header =
@@ -454,32 +456,36 @@ TEST_F(CsvTarget, FlattensNestedRecordSets) {
        header + "Customers,id,INTEGER,pk_customers,id\r\n"
                 "Customers,name,TEXT,pk_customers,id\r\n"
                 "Customers,email,TEXT,pk_customers,id\r\n"
-                "Orders,id,INTEGER\r\n"
-                "Notes,id,INTEGER,\r\n"
-                "Notes,body,TEXT,\r\n"
+                "Orders,id,INTEGER,,\r\n"
+                "Notes,id,INTEGER,k_notes,\r\n"
+                "Notes,body,TEXT,k_notes,\r\n"
+                "Empty,,,,\r\n"
                 "\r\n\r\n",
        {{"Customers", "id", "INTEGER", "pk_customers", "id"},
         {"Customers", "name", "TEXT", "pk_customers", "id"},
         {"Customers", "email", "TEXT", "pk_customers", "id"},
-        {"Orders", "id", "INTEGER"},
-        {"Notes", "id", "INTEGER", ""},
-        {"Notes", "body", "TEXT", ""},
+        {"Orders", "id", "INTEGER", "", ""},
+        {"Notes", "id", "INTEGER", "k_notes", ""},
+        {"Notes", "body", "TEXT", "k_notes", ""},
+        {"Empty", "", "", "", ""},
         {},
         {}}},
       {false,
        header + "Customers,id,INTEGER,pk_customers,id\r\n"
                 ",name,TEXT,,\r\n"
                 ",email,TEXT,,\r\n"
-                "Orders,id,INTEGER\r\n"
-                "Notes,id,INTEGER,\r\n"
-                ",body,TEXT,\r\n"
+                "Orders,id,INTEGER,,\r\n"
+                "Notes,id,INTEGER,k_notes,\r\n"
+                ",body,TEXT,,\r\n"
+                "Empty,,,,\r\n"
                 "\r\n\r\n",
        {{"Customers", "id", "INTEGER", "pk_customers", "id"},
         {"", "name", "TEXT", "", ""},
         {"", "email", "TEXT", "", ""},
-        {"Orders", "id", "INTEGER"},
-        {"Notes", "id", "INTEGER", ""},
-        {"", "body", "TEXT", ""},
+        {"Orders", "id", "INTEGER", "", ""},
+        {"Notes", "id", "INTEGER", "k_notes", ""},
+        {"", "body", "TEXT", "", ""},
+        {"Empty", "", "", "", ""},
         {},
         {}}},
   };
@@ -505,8 +511,8 @@ TEST_F(CsvTarget, FlattensNestedRecordSets) {
   }
 }
 
-// A nested block with records but no line leaves as many empty cells as its first record spans,
-// with duplicates on or off; a block without records leaves none.
+// Empty nested blocks leave as many empty cells as they span (their first record's width, else the
+// template's), with duplicates on or off, and a record with only empty blocks keeps its line.
 TEST_F(CsvTarget, EmptyNestedBlockLeavesItsWidthInEmptyCells) {
   fake::FakeInterface host(NestedModel());
   fake::FakeID type(100);
@@ -520,11 +526,29 @@ TEST_F(CsvTarget, EmptyNestedBlockLeavesItsWidthInEmptyCells) {
     const QLTTextExport settings(bDuplicates, QLT_DELIM_OTHER, QLT_QUALIFIER_DOUBLE, "||");
     CSVRows rows = CGenCSVTarget::BuildRows(pRecordSet.get(), pTree->GetRoot(), settings);
     EXPECT_EQ(rows.m_nColumns, 5);  // Name, two Columns cells, Key Name and Part of the first record
-    ASSERT_EQ(rows.m_arrRows.size(), 6u) << "the record without nested lines gives none";
-    // Notes: the Keys block (one record, no line) spans 1 cell: the Key Name of its record.
-    EXPECT_EQ(rows.m_arrRows[4], "Notes||id||INTEGER||||");
-    EXPECT_EQ(rows.m_arrRows[5], std::string(bDuplicates ? "Notes" : "") + "||body||TEXT||||");
+    ASSERT_EQ(rows.m_arrRows.size(), 7u) << "every record keeps at least one line";
+    EXPECT_EQ(rows.m_arrRows[3], "Orders||id||INTEGER||||||");
+    EXPECT_EQ(rows.m_arrRows[4], "Notes||id||INTEGER||k_notes||||");
+    EXPECT_EQ(rows.m_arrRows[5], bDuplicates ? "Notes||body||TEXT||k_notes||||" : "||body||TEXT||||||");
+    EXPECT_EQ(rows.m_arrRows[6], "Empty||||||||||");
   }
+}
+
+// A first record without nested records still gives the nested tables their header cells, taken
+// from the template, so the header spans what the lines span.
+TEST_F(CsvTarget, HeaderOfEmptyNestedTablesComesFromTheTemplate) {
+  fake::Model model = NestedModel();
+  std::rotate(model.types[0].objects.begin(), model.types[0].objects.begin() + 3, model.types[0].objects.end());
+  fake::FakeInterface host(model);  // "Empty" first
+  fake::FakeID type(100);
+  CQLTModelObjectProperty* pMop = host.GetObjectProperties(&type);
+  SelectIds(pMop, kNestedColumns);
+  std::unique_ptr<CQLTRecordSet> pRecordSet(host.GetRecordSet(pMop, QLT_OUTPUT_TEXT));
+  std::unique_ptr<CQueryTree> pTree(BuildQueryTree(pMop));
+  pMop->Release();
+  CString header;
+  CGenCSVTarget::BuildHeaderLine(pRecordSet.get(), pTree->GetRoot(), header, kComma);
+  EXPECT_EQ(header, "\"Table Name\",\"Columns Column Name\",\"Columns Data Type\",\"Keys Key Name\",\"Parts Part\",");
 }
 
 // Sections of data type 2 (pictures) and 0 (skipped) write nothing, not even a header or a

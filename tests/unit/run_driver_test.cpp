@@ -116,7 +116,7 @@ TEST_F(RunDriver, WritesTheReportAndGivesEverythingBack) {
   EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 1);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_EQ(ReadOutput(),
-            "\"Table Name\",\"Columns Column Name\"\r\nCustomers,id\r\nCustomers,name\r\n\r\n\r\n");
+            "\"Table Name\",\"Columns Column Name\"\r\nCustomers,id\r\nCustomers,name\r\nOrders,\r\n\r\n\r\n");
   ASSERT_EQ(ui->statusTexts.size(), 2u);
   EXPECT_EQ(ui->statusTexts[0], LoadString(32846) + "'Table' section");
   EXPECT_EQ(ui->statusTexts[1], LoadString(32835) + "1. 'Table' section");
