@@ -47,16 +47,45 @@ void CloneFont(QLTFontBlock& target, const QLTFontBlock& source) {
     target.reset();
 }
 
+// Each block is one list of fields, read or written in that order by the archive's direction, so
+// reading and writing can never disagree on the layout.
+void Exchange(CArchive& ar, CString& s) {
+  if (ar.IsStoring())
+    ar.WriteString(s);
+  else
+    s = ar.ReadString();
+}
 // A record that was never filled writes an all-zero font image rather than nothing, so the block
-// keeps its length.
-void WriteFont(CArchive& ar, const QLTFontBlock& block) { ar.WriteFont(block ? *block : LOGFONT{}); }
-
-QLTFontBlock ReadFont(CArchive& ar) { return NewFont(ar.ReadFont()); }
-
-void WriteInt(CArchive& ar, int n) { ar.WriteDWord(static_cast<DWORD>(n)); }
-int ReadInt(CArchive& ar) { return static_cast<int>(ar.ReadDWord()); }
-void WriteBool(CArchive& ar, bool b) { ar.WriteDWord(b ? 1 : 0); }
-bool ReadBool(CArchive& ar) { return ar.ReadDWord() != 0; }
+// keeps its length; loading always gives a fresh block.
+void Exchange(CArchive& ar, QLTFontBlock& block) {
+  if (ar.IsStoring())
+    ar.WriteFont(block ? *block : LOGFONT{});
+  else
+    block = NewFont(ar.ReadFont());
+}
+void Exchange(CArchive& ar, COLORREF& cr) {
+  if (ar.IsStoring())
+    ar.WriteDWord(cr);
+  else
+    cr = ar.ReadDWord();
+}
+void Exchange(CArchive& ar, int& n) {
+  if (ar.IsStoring())
+    ar.WriteDWord(static_cast<DWORD>(n));
+  else
+    n = static_cast<int>(ar.ReadDWord());
+}
+// Booleans are stored as 0 or 1 and read as true when not zero.
+void Exchange(CArchive& ar, bool& b) {
+  if (ar.IsStoring())
+    ar.WriteDWord(b ? 1 : 0);
+  else
+    b = ar.ReadDWord() != 0;
+}
+template <class... Fields>
+void ExchangeAll(CArchive& ar, Fields&... fields) {
+  (Exchange(ar, fields), ...);
+}
 
 CString Quoted(const CString& strName, unsigned nKindId) {
   return "'" + strName + "' " + LoadString(nKindId);
@@ -133,56 +162,18 @@ void CQLTDocFormat::ApplyPreferences(int nGroup) {
 }
 
 void CQLTDocFormat::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteString(m_strTitle);
-    WriteFont(ar, m_pTitleFont);
-    ar.WriteDWord(m_crTitle);
-    ar.WriteString(m_strHeader);
-    WriteFont(ar, m_pHeaderFont);
-    ar.WriteDWord(m_crHeader);
-    WriteInt(ar, m_nHeaderAlign);
-    ar.WriteString(m_strFooter);
-    WriteFont(ar, m_pFooterFont);
-    ar.WriteDWord(m_crFooter);
-    WriteInt(ar, m_nFooterAlign);
-    ar.WriteString(m_strDefinition);
-    WriteBool(ar, m_TextExport.m_bDuplicates);
-    WriteInt(ar, m_TextExport.m_nDelimiter);
-    WriteInt(ar, m_TextExport.m_nQualifier);
-    ar.WriteString(m_TextExport.m_strDelimiter);
-    ar.WriteString(m_strOutputFolder);
-    WriteBool(ar, m_bDefaultOutputFolder);
-    WriteInt(ar, m_nPictureMode);
-    WriteInt(ar, m_nMaxColumnWidth);
-    WriteInt(ar, m_nOrientation);
-    WriteInt(ar, m_nPageSize);
-    return;
-  }
-
-  m_strTitle = ar.ReadString();
-  m_pTitleFont = ReadFont(ar);
-  m_crTitle = ar.ReadDWord();
-  m_strHeader = ar.ReadString();
-  m_pHeaderFont = ReadFont(ar);
-  m_crHeader = ar.ReadDWord();
-  m_nHeaderAlign = ReadInt(ar);
-  m_strFooter = ar.ReadString();
-  m_pFooterFont = ReadFont(ar);
-  m_crFooter = ar.ReadDWord();
-  m_nFooterAlign = ReadInt(ar);
-  m_strDefinition = ar.ReadString();
-  m_TextExport.m_bDuplicates = ReadBool(ar);
-  m_TextExport.m_nDelimiter = ReadInt(ar);
-  m_TextExport.m_nQualifier = ReadInt(ar);
-  m_TextExport.m_strDelimiter = ar.ReadString();
-  m_strOutputFolder = ar.ReadString();
-  m_bDefaultOutputFolder = ReadBool(ar);
-  m_nPictureMode = ReadInt(ar);
-  const WORD nVersion = GetReadingFileVersion();
-  m_nMaxColumnWidth = nVersion >= kMaxColumnWidthSince ? ReadInt(ar) : kOldMaxColumnWidth;
+  ExchangeAll(ar, m_strTitle, m_pTitleFont, m_crTitle, m_strHeader, m_pHeaderFont, m_crHeader, m_nHeaderAlign,
+              m_strFooter, m_pFooterFont, m_crFooter, m_nFooterAlign, m_strDefinition, m_TextExport.m_bDuplicates,
+              m_TextExport.m_nDelimiter, m_TextExport.m_nQualifier, m_TextExport.m_strDelimiter, m_strOutputFolder,
+              m_bDefaultOutputFolder, m_nPictureMode);
+  // Older files end the block earlier: their missing fields take the values of their time.
+  const WORD nVersion = ar.IsStoring() ? kCurrentFileVersion : GetReadingFileVersion();
+  if (nVersion >= kMaxColumnWidthSince)
+    Exchange(ar, m_nMaxColumnWidth);
+  else
+    m_nMaxColumnWidth = kOldMaxColumnWidth;
   if (nVersion >= kPageSetupSince) {
-    m_nOrientation = ReadInt(ar);
-    m_nPageSize = ReadInt(ar);
+    ExchangeAll(ar, m_nOrientation, m_nPageSize);
   } else {
     m_nOrientation = kOldOrientation;
     m_nPageSize = kOldPageSize;
@@ -217,21 +208,7 @@ void CQLTRepFormat::ApplyPreferences(int nGroup) {
 }
 
 void CQLTRepFormat::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteString(m_strName);
-    WriteFont(ar, m_pFont);
-    ar.WriteDWord(m_crFore);
-    ar.WriteDWord(m_crBack);
-    WriteInt(ar, m_nAlign);
-    WriteInt(ar, m_nLayout);
-    return;
-  }
-  m_strName = ar.ReadString();
-  m_pFont = ReadFont(ar);
-  m_crFore = ar.ReadDWord();
-  m_crBack = ar.ReadDWord();
-  m_nAlign = ReadInt(ar);
-  m_nLayout = ReadInt(ar);
+  ExchangeAll(ar, m_strName, m_pFont, m_crFore, m_crBack, m_nAlign, m_nLayout);
 }
 
 // CQLTTabFormat ---------------------------------------------------------------------------------
@@ -269,19 +246,7 @@ void CQLTTabFormat::ApplyPreferences(int nGroup) {
 }
 
 void CQLTTabFormat::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteString(m_strName);
-    WriteFont(ar, m_pFont);
-    ar.WriteDWord(m_crFore);
-    ar.WriteDWord(m_crBack);
-    WriteInt(ar, m_nAlign);
-    return;
-  }
-  m_strName = ar.ReadString();
-  m_pFont = ReadFont(ar);
-  m_crFore = ar.ReadDWord();
-  m_crBack = ar.ReadDWord();
-  m_nAlign = ReadInt(ar);
+  ExchangeAll(ar, m_strName, m_pFont, m_crFore, m_crBack, m_nAlign);
 }
 
 // CQLTColFormat ---------------------------------------------------------------------------------
@@ -335,23 +300,7 @@ void CQLTColFormat::ApplyPreferences(int nGroup) {
 // The column block keeps the header and cell groups together and the alignment last, unlike the
 // record's field order.
 void CQLTColFormat::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar.WriteString(m_strName);
-    WriteFont(ar, m_pHeaderFont);
-    ar.WriteDWord(m_crHeaderFore);
-    ar.WriteDWord(m_crHeaderBack);
-    WriteFont(ar, m_pCellFont);
-    ar.WriteDWord(m_crCellFore);
-    ar.WriteDWord(m_crCellBack);
-    WriteInt(ar, m_nAlign);
-    return;
-  }
-  m_strName = ar.ReadString();
-  m_pHeaderFont = ReadFont(ar);
-  m_crHeaderFore = ar.ReadDWord();
-  m_crHeaderBack = ar.ReadDWord();
-  m_pCellFont = ReadFont(ar);
-  m_crCellFore = ar.ReadDWord();
-  m_crCellBack = ar.ReadDWord();
-  m_nAlign = ReadInt(ar);
+  // The file keeps the alignment last, after the cell colours.
+  ExchangeAll(ar, m_strName, m_pHeaderFont, m_crHeaderFore, m_crHeaderBack, m_pCellFont, m_crCellFore, m_crCellBack,
+              m_nAlign);
 }
