@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "modelhost/model.h"
 #include "quillet/host/host_interface.h"
@@ -17,6 +18,8 @@ class ModelInterface : public CQLTModelObjectInterface {
  public:
   ModelInterface(std::shared_ptr<const Model> model, std::string settingsFolder);
   ~ModelInterface();
+  ModelInterface(const ModelInterface&) = delete;
+  ModelInterface& operator=(const ModelInterface&) = delete;
 
   CQLTModelCategories* GetCategories() override;
   CQLTModelObjects* GetModelObjects(ID_OBJECT* pCategory) override;
@@ -36,6 +39,9 @@ class ModelInterface : public CQLTModelObjectInterface {
 
   const Model& GetModel() const { return *m_model; }
   const std::string& GetCurrentTemplate() const { return m_currentTemplate; }
+  // The object type or category of an identifier; null when the model has none.
+  const ObjectType* FindType(const ID_OBJECT* pID) const;
+  const Category* FindCategory(const ID_OBJECT* pID) const;
 
  private:
   std::shared_ptr<const Model> m_model;
@@ -44,7 +50,26 @@ class ModelInterface : public CQLTModelObjectInterface {
   CMapStringToString m_foreignTypes;
   ID_OBJECTLong m_rootId{0};
   ID_OBJECTLong m_prototype{-1};
+  // Built once from the model: lookups by id in constant time.
+  std::unordered_map<std::int32_t, const ObjectType*> m_typeIndex;
+  std::unordered_map<std::int32_t, const Category*> m_categoryIndex;
+  // The reports folder set in this session; the settings file serves until one is set.
+  std::string m_reportDirectory;
+  bool m_bReportDirectorySet = false;
 };
+
+// A fresh property tree of one object type (host_records.cpp): nothing selected, children made
+// when first asked for. Release on the root deletes the whole tree; Release on a child does
+// nothing. The tree keeps the model alive.
+CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, const ObjectType& type);
+// The record set of the marks on a tree made by MakePropertyTree: selected leaves become columns
+// in tree order; a selected nested node becomes a value-type-5 column whose nested record sets
+// hold the objects of its collection with the columns selected below it; a selected group becomes
+// a value-type-5 column whose nested record set holds one record, the object itself, with the
+// columns selected in the group. Every object of the type is a record. Null when pQuery is not
+// the root of such a tree. The record set owns its records and nested record sets and keeps the
+// model alive.
+CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery);
 
 // The interface the factory hands out: set before StartQLT, cleared after.
 void SetFactoryInterface(ModelInterface* pInterface);

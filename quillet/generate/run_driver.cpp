@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include "quillet/host/model_host.h"
+#include "quillet/html/gen_html_target.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_table.h"
@@ -35,7 +36,6 @@ using PicturesPtr = std::unique_ptr<QLTPictureList, DestroyPictures>;
 
 const char* OutputTypeName(int nOutputType) {
   switch (nOutputType) {
-    case QLT_OUTPUT_HTML: return "HTML";
     case QLT_OUTPUT_RTF: return "RTF";
     case QLT_OUTPUT_PDF: return "PDF";
     default: return nullptr;
@@ -65,6 +65,7 @@ int PictureFormatFor(int nOutputType) {
 
 std::unique_ptr<CGenTarget> MakeGenerator(int nOutputType, CGenData* pData, CQLTRunProgress* pProgress) {
   switch (nOutputType) {
+    case QLT_OUTPUT_HTML: return std::make_unique<CGenHTMLTarget>(pData, pProgress);
     case QLT_OUTPUT_TEXT: return std::make_unique<CGenCSVTarget>(pData, pProgress);
     default: return nullptr;
   }
@@ -88,9 +89,9 @@ int CQLTModelHost::RunReport() {
                     MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
-    if (nOutputType != QLT_OUTPUT_TEXT) {
+    if (nOutputType == QLT_OUTPUT_RTF || nOutputType == QLT_OUTPUT_PDF) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
-      AfxMessageBox(fmt::sprintf("%s reports cannot be written by this build yet: choose TEXT output.",
+      AfxMessageBox(fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
                                  OutputTypeName(nOutputType)),
                     MsgButtons::OK, MsgIcon::Error);
       return 0;

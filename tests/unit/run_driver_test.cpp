@@ -245,10 +245,10 @@ TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
 }
 
 TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
-  MakeTemplate({100}, QLT_OUTPUT_HTML);
+  MakeTemplate({100}, QLT_OUTPUT_RTF);
   EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_NE(ui->messages[0].strText.find("HTML"), std::string::npos);
+  EXPECT_NE(ui->messages[0].strText.find("RTF"), std::string::npos);
   EXPECT_EQ(fake::counters().recordSetRequests, 0);
 }
 

@@ -1,0 +1,49 @@
+// The subcommands of the quillet program, and the pieces of them that `demo` reuses.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "apps/quillet/template_json.h"
+#include "modelhost/model.h"
+
+namespace commands {
+
+// Each takes the words after its own name and returns the process's exit code.
+int Run(std::span<const std::string> args);
+int Template(std::span<const std::string> args);
+int Model(std::span<const std::string> args);
+int Demo(std::span<const std::string> args);
+
+// --- run ---------------------------------------------------------------------------------------
+
+// A direct run of a template file on the model connected now.
+struct RunRequest {
+  std::string templatePath;
+  int nOutputType = 0;    // 0 keeps the template's
+  std::string outFolder;  // empty keeps the template's
+  bool bOpen = true;      // hand the report to the desktop's viewer
+};
+// Runs it with the console services of a command-line run (questions get the safe answer, the
+// errors of the run are listed at the end), prints where the report went and returns 0 when the
+// report was written, else 1 (Quillet has said why on stderr).
+int RunConnected(const RunRequest& request);
+
+// The output type of a --format word (html 1, rtf 2, text 3, pdf 4); 0 for an unknown word.
+int OutputTypeOf(const std::string& word);
+// "HTML", "RTF", "TEXT" or "PDF".
+const char* OutputTypeName(int nOutputType);
+// Whether this build of the library has a generator for the output type.
+bool IsOutputTypeBuilt(int nOutputType);
+
+// --- template ----------------------------------------------------------------------------------
+
+// A JSON file; throws cli::InputError when it is missing or not JSON.
+template_json::Json ReadJsonFile(const std::string& path);
+// Builds the template of a JSON form and saves it at outPath (which ends in ".qlt"). Throws
+// cli::InputError for a mistake in the form; returns the saved template's output type (0 for a
+// template without items), or -1 when saving failed (Quillet has said why).
+int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPath,
+                      const modelhost::Model* pModel, const std::string& outPath);
+
+}  // namespace commands

@@ -1,0 +1,60 @@
+// The quillet program: runs report templates on models from the command line.
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "apps/quillet/cli.h"
+#include "apps/quillet/commands.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: quillet COMMAND [ARGS]\n"
+    "\n"
+    "Documents data models: runs report templates on a model and writes the reports.\n"
+    "\n"
+    "Commands:\n"
+    "  run TEMPLATE --model MODEL [--format TYPE] [--out DIR] [--no-open]\n"
+    "                          run a template (.qlt) on a model and write the report\n"
+    "  template dump FILE.qlt  print a template as JSON\n"
+    "  template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
+    "                          make a template file from its JSON form\n"
+    "  model show MODEL        print a model's object types and property trees\n"
+    "  demo                    build and run the bundled example templates into ./out\n"
+    "\n"
+    "A model is a SQLite database, an SQL script or a JSON model document.\n"
+    "`quillet COMMAND --help` says more about each command.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  print the version\n"
+    "\n"
+    "Exit status: 0 success, 1 the run failed or was cancelled, 2 bad usage or input.\n"
+    "Preferences live in $XDG_CONFIG_HOME/quillet (default ~/.config/quillet).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kHelp, stderr);
+    return cli::kExitUsage;
+  }
+  const std::string& command = args[0];
+  const std::span<const std::string> rest = std::span<const std::string>(args).subspan(1);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kHelp, stdout);
+    return cli::kExitOk;
+  }
+  if (command == "--version") {
+    std::printf("quillet %s\n", cli::Version());
+    return cli::kExitOk;
+  }
+  if (command == "run") return commands::Run(rest);
+  if (command == "template") return commands::Template(rest);
+  if (command == "model") return commands::Model(rest);
+  if (command == "demo") return commands::Demo(rest);
+  std::fprintf(stderr, "quillet: unknown command '%s'\nTry 'quillet --help'.\n", command.c_str());
+  return cli::kExitUsage;
+}

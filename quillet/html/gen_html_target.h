@@ -1,0 +1,109 @@
+// The HTML generator: a small frame-based web site in the template's output folder. The main page
+// T.htm (T the template title) is a frame set with the index "Components.htm" on the left and the
+// start page "Title.htm" on the right (the frame REPWINDOW); every data section gets a tabular page
+// (stem + "TabLkd.htm") and a hierarchical one (stem + "LS.htm"); "link.jpeg" and the logo sit
+// beside them.
+//
+// Every page is written in text mode (each line feed stored as CR LF) and as pure ASCII (see
+// html_text.h). Text that comes from the model is escaped wherever it reaches a page; text the
+// template's author typed (titles, header, footer, section and table names) is markup as it
+// stands.
+#pragma once
+
+#include <string_view>
+
+#include "quillet/generate/gen_target.h"
+#include "quillet/template/format.h"
+
+// The caption of a table that is not a linked table.
+inline constexpr std::string_view kNoCaption = "--**--";
+
+class CGenHTMLTarget : public CGenTarget {
+ public:
+  // The value types the cell writers know: 0 to 4 plain values (2 a text read through GetData),
+  // 5 a nested record set, 6 a filler cell without a value.
+  static constexpr int kTextValue = 2;
+  static constexpr int kNestedValue = 5;
+  static constexpr int kFillerCell = 6;
+
+  CGenHTMLTarget(CGenData* pData, CQLTRunProgress* pProgress);
+  // Closes the page being written, if any.
+  ~CGenHTMLTarget() override;
+
+  // Writes the whole site: the pictures, the main page, the index, the title page and the section
+  // pages, one progress text each. Old pages (*.htm) of the output folder go first.
+  BOOL Generate() override;
+  // Opens the main page in the user's browser.
+  BOOL Open() override;
+
+  // Page primitives --------------------------------------------------------------------------
+  // Makes F/name.htm the page being written (closing the previous one); shows 32805 with the bare
+  // name when it cannot be created.
+  BOOL OpenPage(const CString& strName);
+  // Closes the page being written; false when a write or the close failed.
+  bool ClosePage();
+  void WritePageHead(BOOL bBody);
+  void WritePageTail();
+  // The text in font and style markup; wrapped in <PRE> when it holds a line feed, a tab or two
+  // blanks in a row. The text is not escaped here.
+  static CString FormatText(const CString& text, const LOGFONT* pFont, COLORREF cr);
+  // The HTML font size 1 to 7 of a point size.
+  static int HtmlFontSize(int nPoints);
+  // A cell text: wrapped at the document's column width, then escaped.
+  CString EscapeText(const CString& text) const;
+  // True when path is absent or writable; else shows 32805 with the path.
+  BOOL CanWriteFile(const CString& strPath) const;
+
+  // The fixed pages and pictures -------------------------------------------------------------
+  void WriteLinkPicture();
+  // The logo block of the index page, and the logo file it shows.
+  void WriteLogo();
+  BOOL WriteFrameSetPage();
+  BOOL WriteComponentsPage();
+  BOOL WriteTitlePage();
+
+  // The section pages ------------------------------------------------------------------------
+  // False only when the user cancelled.
+  BOOL WriteSectionPages();
+  void WriteTabularPage(int i);
+  void WriteHierarchicalPage(int i);
+  // The FORMATS bar: links to both views, the current one (0 tabular, 1 hierarchical) in red.
+  void WriteViewBar(const CString& strStem, int nView);
+  void WriteDocHeader();
+  void WriteDocFooter();
+  void WriteSectionTitle(int i);
+  // The title bar of a table; a caption other than kNoCaption names the record the table belongs to.
+  void WriteTableTitle(const CQueryNode* pTable, const CString& strCaption);
+  void WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth, int nType, BOOL bPrefix);
+  // One data cell; pColumn is the column's record (nothing is written unless it is a column record).
+  void WriteCell(const CString& text, const CQLTFormat* pColumn, int nType);
+  void WriteLinkCell(const CString& strAnchor);
+  void WriteEmptyLinkCell();
+  // A table and, below it on the same page, the linked tables its link cells lead to.
+  void WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, const CString& strCaption,
+                         const CString& strPrefix);
+  // Rows of a record set with its nested record sets below each row, indented one cell per level.
+  void WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth, int nWidth);
+
+  // The file name of the link picture ("link.jpeg" once Generate has started).
+  CString m_strLinkPicture;
+  // Set by the picture reports once their shared frame page is written.
+  bool m_bPictureFramePage = false;
+
+ private:
+  // Writes markup or text to the page being written, as ASCII.
+  void Write(std::string_view text);
+  // Shows a status text; false when the user has cancelled.
+  bool Step(const CString& strStatus);
+  CString OutputFolder() const;
+  // The title of every page: the company name, the product and the template title.
+  CString PageTitle() const;
+  // The text of record column c of a record, as a cell shows it.
+  CString CellText(CQLTRecord* pRecord, int c) const;
+  // Writes the cell of record column c of a record under the column node (a link cell takes the
+  // next anchor of counter). Nothing for a value type the cells do not know.
+  void WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNode* pColumn, const CString& strPrefix,
+                       int& nCounter, bool bLinks);
+  // "<TD ALIGN=... VALIGN=TOP BGCOLOR=#" for an alignment code; empty for an unknown one.
+  static CString AlignedCellStart(int nAlign);
+};

@@ -1,0 +1,200 @@
+// The two pages of a data section (tabular and hierarchical view) and the blocks they share: the
+// view bar, the document header and footer, and the section and table title bars.
+#include "quillet/html/gen_html_target.h"
+#include "quillet/html/html_text.h"
+#include "quillet/resources/string_table.h"
+#include "quillet/template/template.h"
+
+namespace {
+
+constexpr unsigned IDS_GENERATING_SECTION = 32835;
+constexpr unsigned IDS_TABULAR = 32896;
+constexpr unsigned IDS_HIERARCHICAL = 32897;
+constexpr unsigned IDS_FORMATS = 32898;
+
+enum { kTabularView = 0, kHierarchicalView = 1 };
+
+const CQLTDocFormat* DocumentFormat() {
+  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  return tmpl.GetCount() > 0 ? dynamic_cast<const CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat()) : nullptr;
+}
+
+// Section i of the run is template item i + 1 (item 0 is the document).
+const CQLTTemplateItem* SectionItem(int i) {
+  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  return i + 1 < tmpl.GetCount() ? tmpl.GetItem(i + 1) : nullptr;
+}
+
+const CQueryNode* SectionRoot(int i) {
+  const CQLTTemplateItem* pItem = SectionItem(i);
+  return pItem && pItem->GetTree() ? pItem->GetTree()->GetRoot() : nullptr;
+}
+
+// The opening of a header or footer cell by alignment code; nothing for an unknown code.
+CString BlockCellStart(int nAlign) {
+  switch (nAlign) {
+    case QLT_ALIGN_LEFT:
+      return "<TD ALIGN=LEFT VALIGN=TOP>\n";
+    case QLT_ALIGN_RIGHT:
+      return "<TD ALIGN=RIGHT VALIGN=TOP>\n";
+    case QLT_ALIGN_CENTER:
+      return "<TD ALIGN=CENTER VALIGN=TOP>\n";
+    default:
+      return CString();
+  }
+}
+
+}  // namespace
+
+CString CGenHTMLTarget::AlignedCellStart(int nAlign) {
+  switch (nAlign) {
+    case QLT_ALIGN_LEFT:
+      return "<TD ALIGN=LEFT VALIGN=TOP BGCOLOR=#";
+    case QLT_ALIGN_RIGHT:
+      return "<TD ALIGN=RIGHT VALIGN=TOP BGCOLOR=#";
+    case QLT_ALIGN_CENTER:
+      return "<TD ALIGN=CENTER VALIGN=TOP BGCOLOR=#";
+    default:
+      return CString();
+  }
+}
+
+BOOL CGenHTMLTarget::WriteSectionPages() {
+  for (int i = 0; i < m_pData->GetCount(); ++i) {
+    if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetAnchor(i))) return FALSE;
+    switch (m_pData->GetType(i)) {
+      case QLT_DATA_NONE:
+        break;
+      case QLT_DATA_PICTURES:
+        // Picture reports have pages of their own; a picture section writes no table pages.
+        break;
+      default:
+        WriteTabularPage(i);
+        WriteHierarchicalPage(i);
+        break;
+    }
+  }
+  return TRUE;
+}
+
+void CGenHTMLTarget::WriteTabularPage(int i) {
+  const CString stem = m_pData->GetAnchor(i);
+  if (!OpenPage(stem + "TabLkd")) return;
+  WritePageHead(FALSE);
+  Write("<BODY LINK=#000000 VLINK=#000000 ALINK=#990000>\n");
+  WriteViewBar(stem, kTabularView);
+  WriteDocHeader();
+  WriteSectionTitle(i);
+  WriteTabularTable(m_pData->GetRecordSet(i), SectionRoot(i), CString(kNoCaption), "linkTab");
+  WriteDocFooter();
+  WritePageTail();
+}
+
+void CGenHTMLTarget::WriteHierarchicalPage(int i) {
+  const CString stem = m_pData->GetAnchor(i);
+  if (!OpenPage(stem + "LS")) return;
+  WritePageHead(FALSE);
+  Write("<BODY LINK=#000000 VLINK=#000000 ALINK=#990000>\n");
+  WriteViewBar(stem, kHierarchicalView);
+  WriteDocHeader();
+  WriteSectionTitle(i);
+  CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
+  WriteHierarchicalRows(pRecordSet, SectionRoot(i), 0, GetLayoutWidth(pRecordSet));
+  WriteDocFooter();
+  WritePageTail();
+}
+
+void CGenHTMLTarget::WriteViewBar(const CString& strStem, int nView) {
+  Write("<P>\n");
+  Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
+  Write("<TR>\n");
+  Write("<TD VALIGN=TOP BGCOLOR=#9E9ECF>\n");
+  Write("<B><FONT SIZE=2 FACE=Arial>" + LoadString(IDS_FORMATS) + "</FONT></B>\n");
+  Write("</TD>\n");
+  Write("<TD VALIGN=TOP BGCOLOR=#9E9ECF>\n");
+
+  // The current view's link is the red one.
+  auto link = [&](const CString& strPage, unsigned nText, bool bCurrent) {
+    const CString text = LoadString(nText);
+    if (bCurrent)
+      Write("<A HREF=" + strPage + "><B><FONT SIZE=2 FACE=Arial COLOR=#990000>" + text + "</FONT></B></A>\n");
+    else
+      Write("<B><FONT SIZE=2 FACE=Arial><A HREF=" + strPage + ">" + text + "</A></FONT></B>\n");
+  };
+  link(strStem + "TabLkd.htm", IDS_TABULAR, nView == kTabularView);
+  Write("</TD>\n");
+  Write("<TD VALIGN=TOP BGCOLOR=#9E9ECF>\n");
+  link(strStem + "LS.htm", IDS_HIERARCHICAL, nView == kHierarchicalView);
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>\n");
+  Write("</P>\n");
+}
+
+void CGenHTMLTarget::WriteDocHeader() {
+  const CQLTDocFormat* pDoc = DocumentFormat();
+  Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
+  Write("<TR>\n");
+  if (pDoc) {
+    Write(BlockCellStart(pDoc->m_nHeaderAlign));
+    CString header = pDoc->m_strHeader;
+    ExpandMacros(header, m_tNow);
+    Write(FormatText(header, pDoc->GetHeaderFont(), pDoc->GetHeaderColor()));
+  }
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>\n");
+}
+
+void CGenHTMLTarget::WriteDocFooter() {
+  const CQLTDocFormat* pDoc = DocumentFormat();
+  Write("<P></P><TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
+  Write("<TR>\n");
+  if (pDoc) {
+    Write(BlockCellStart(pDoc->m_nFooterAlign));
+    CString footer = pDoc->m_strFooter;
+    ExpandMacros(footer, m_tNow);
+    Write(FormatText(footer, pDoc->GetFooterFont(), pDoc->GetFooterColor()));
+  }
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>\n");
+}
+
+void CGenHTMLTarget::WriteSectionTitle(int i) {
+  const CQLTTemplateItem* pItem = SectionItem(i);
+  const auto* pSection = pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
+  Write("<TABLE CELLPADING=1 BORDER=2 WIDTH=100%>\n");
+  Write("<TR>\n");
+  if (pSection) {
+    const CString start = AlignedCellStart(pSection->m_nAlign);
+    if (!start.empty()) Write(start + HtmlColor(pSection->m_crBack) + ">\n");
+    Write(FormatText(pSection->m_strName, pSection->GetFont(), pSection->m_crFore));
+  }
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>\n");
+}
+
+void CGenHTMLTarget::WriteTableTitle(const CQueryNode* pTable, const CString& strCaption) {
+  Write("<TABLE CELLPADING=1 BORDER=2 WIDTH=100%>\n");
+  Write("<TR>\n");
+  CQLTFormat* pFormat = pTable ? pTable->m_info.m_pFormat : nullptr;
+  CString title = pFormat ? pFormat->GetName() : CString();
+  // The caption is a value of the record and the node's name a property of the model: both are
+  // shown as text.
+  if (strCaption != kNoCaption && pTable)
+    title += "(s) of \"" + HtmlEscape(strCaption) + "\" " + HtmlEscape(pTable->m_info.m_strName);
+  if (const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pFormat)) {
+    const CString start = AlignedCellStart(pTab->m_nAlign);
+    if (!start.empty()) Write(start + HtmlColor(pTab->m_crBack) + ">\n");
+    Write(FormatText(title, pTab->GetFont(), pTab->m_crFore));
+  } else {
+    // A node without a table record (a link column without columns of its own): plain title.
+    Write(AlignedCellStart(QLT_ALIGN_LEFT) + HtmlColor(RGB(0xFF, 0xFF, 0xFF)) + ">\n");
+    Write(FormatText(title, nullptr, RGB(0, 0, 0)));
+  }
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>");
+}

@@ -1,0 +1,159 @@
+// The fixed pages of the site (main frame set, index, title page) and its two pictures.
+#include <fmt/printf.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "quillet/html/gen_html_target.h"
+#include "quillet/html/html_jpeg.h"
+#include "quillet/html/html_text.h"
+#include "quillet/platform/ui_services.h"
+#include "quillet/resources/html_pictures.h"
+#include "quillet/resources/string_table.h"
+#include "quillet/template/preferences.h"
+#include "quillet/template/template.h"
+
+namespace {
+
+constexpr unsigned IDS_GENERATING_MAIN_PAGE = 32837;
+constexpr unsigned IDS_GENERATING_COMPONENTS = 32838;
+constexpr unsigned IDS_GENERATING_TITLE_PAGE = 32839;
+constexpr unsigned IDS_REPORT_COMPONENTS = 32893;
+
+constexpr char kLogoPicture[] = "company.jpeg";
+
+const CQLTDocFormat* DocumentFormat() {
+  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  return tmpl.GetCount() > 0 ? dynamic_cast<const CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat()) : nullptr;
+}
+
+const CQLTRepFormat* SectionFormat(int i) {
+  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  return i + 1 < tmpl.GetCount() ? dynamic_cast<const CQLTRepFormat*>(tmpl.GetItem(i + 1)->GetFormat())
+                                 : nullptr;
+}
+
+}  // namespace
+
+void CGenHTMLTarget::WriteLinkPicture() {
+  const CString path = OutputFolder() + "/" + m_strLinkPicture;
+  if (CanWriteFile(path)) WriteJpegFile(HtmlLinkPicture(), path);
+}
+
+void CGenHTMLTarget::WriteLogo() {
+  const CQLTPreferences& prefs = CQLTPreferences::Instance();
+  if (!prefs.m_bLogo) return;
+
+  CString name;
+  if (!prefs.m_bInternalLogo) {
+    // The user's picture is copied beside the pages under its own file name.
+    const CString& source = prefs.m_strLogoFile;
+    const CString::size_type nSlash = source.rfind('/');
+    name = nSlash == CString::npos ? source : source.substr(nSlash + 1);
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(OutputFolder()) / name;
+    std::error_code ec;
+    // A picture that already is the one in the output folder needs no copy (and would refuse one).
+    if (!fs::equivalent(source, target, ec))
+      fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    else
+      ec.clear();
+    if (ec) AfxMessageBox(SystemErrorText(ec.value()), MsgButtons::OK, MsgIcon::Information);
+  } else {
+    const CString path = OutputFolder() + "/" + kLogoPicture;
+    if (!CanWriteFile(path)) return;
+    WriteJpegFile(HtmlLogoPicture(), path);
+    name = kLogoPicture;
+  }
+
+  // The file name is the user's: escaped, so that no name can end the attribute early.
+  CString link = prefs.m_strLogoLink;
+  if (link.empty()) {
+    Write("<P><IMG src=\"" + HtmlEscape(name) + "\"><P>");
+    return;
+  }
+  if (link.find("http://") == CString::npos) link = "http://" + link;
+  Write("<P><A HREF=" + link + " TARGET=REPWINDOW><IMG src=\"" + HtmlEscape(name) + "\"></A><P>");
+}
+
+BOOL CGenHTMLTarget::WriteFrameSetPage() {
+  if (!Step(LoadString(IDS_GENERATING_MAIN_PAGE))) return FALSE;
+  if (!OpenPage(m_pData->m_strTitle)) return FALSE;
+  Write("<HTML>\n");
+  Write("<HEAD>\n");
+  Write("<TITLE> " + PageTitle() + " Document</TITLE>\n");
+  Write("</HEAD>\n");
+  Write("<FRAMESET COLS=\"200,*\">\n");
+  Write("<FRAME SRC = Components.htm SCROLLING=auto FRAMEBORDER=1 MARGINHEIGHT=2 MARGINWIDTH=2>\n");
+  Write("<FRAME SRC = Title.htm NAME=REPWINDOW SCROLLING=auto FRAMEBORDER=1 MARGINHEIGHT=2 MARGINWIDTH=2>\n");
+  Write("</FRAMESET>\n");
+  Write("</HTML>\n");
+  return TRUE;
+}
+
+BOOL CGenHTMLTarget::WriteTitlePage() {
+  if (!Step(LoadString(IDS_GENERATING_TITLE_PAGE))) return FALSE;
+  if (!OpenPage("Title")) return FALSE;
+  WritePageHead(FALSE);
+  Write("<BODY BGCOLOR=#7aa9d8>\n");
+  Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100% HEIGHT=100%>\n");
+  Write("<TR>\n");
+  Write("<TD ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=#7aa9d8>\n");
+  if (const CQLTDocFormat* pDoc = DocumentFormat()) {
+    CString title = pDoc->m_strTitle;
+    ExpandMacros(title, m_tNow);
+    Write(FormatText(title, pDoc->GetTitleFont(), pDoc->GetTitleColor()));
+  }
+  Write("</TD>\n");
+  Write("</TR>\n");
+  Write("</TABLE>\n");
+  WritePageTail();
+  return TRUE;
+}
+
+BOOL CGenHTMLTarget::WriteComponentsPage() {
+  if (!Step(LoadString(IDS_GENERATING_COMPONENTS))) return FALSE;
+  if (!OpenPage("Components")) return FALSE;
+  WritePageHead(FALSE);
+  Write("<BODY BGCOLOR=#FFFF99 TEXT=#000000 LINK=#000000 VLINK=#000000 ALINK=#990000>\n");
+  WriteLogo();
+  Write("<P>&nbsp<P><P>&nbsp<P>\n");
+  Write("<P><TABLE>\n");
+  Write("<B><FONT FACE=Arial SIZE=2 COLOR=#0033FF>" + LoadString(IDS_REPORT_COMPONENTS) + "</FONT></B>\n");
+  Write("<P><TABLE>\n");
+
+  // Every section is listed, a skipped one too (its link leads nowhere: it has no page). The
+  // anchors stay open, as browsers have always accepted.
+  for (int i = 0; i < m_pData->GetTitleCount(); ++i) {
+    const CString title = m_pData->GetTitle(i);
+    const CString stem = m_pData->GetAnchor(i);
+    if (m_pData->GetType(i) == QLT_DATA_PICTURES) {
+      Write("<TR><TD ALIGN = LEFT>\n");
+      Write("<FONT FACE=Arial SIZE=2 COLOR=#0033FF>" + title + "\n");
+      Write("</FONT></TD></TR>\n");
+      const QLTPictureList* pPictures = m_pData->GetPictures(i);
+      const int nPictures = pPictures ? pPictures->nCount : 0;
+      for (int j = 0; j < nPictures; ++j) {
+        const QLTPictureEntry* pEntry = pPictures->ppEntries[j];
+        Write("<TR><TD ALIGN = LEFT>\n");
+        Write("<A HREF = " + fmt::sprintf("%s%d", stem, j) + ".htm TARGET=REPWINDOW>");
+        Write("<FONT FACE=Arial SIZE=2>" + HtmlEscape(pEntry ? pEntry->strName : CString()) + "\n");
+        Write("</FONT></TD></TR>\n");
+      }
+      continue;
+    }
+    Write("<TR><TD ALIGN = LEFT>\n");
+    if (const CQLTRepFormat* pSection = SectionFormat(i)) {
+      if (pSection->m_nLayout == QLT_LAYOUT_TABULAR)
+        Write("<A HREF = " + stem + "TabLkd.htm TARGET=REPWINDOW>");
+      else if (pSection->m_nLayout == QLT_LAYOUT_HIERARCHICAL)
+        Write("<A HREF = " + stem + "LS.htm TARGET=REPWINDOW>");
+    }
+    Write("<FONT FACE=Arial SIZE=2>" + title + "\n");
+    Write("</FONT></TD></TR>\n");
+  }
+
+  Write("</TABLE>\n");
+  WritePageTail();
+  return TRUE;
+}

@@ -1,0 +1,266 @@
+// The tables of the section pages: header cells, data cells, link cells, the tabular table with
+// its linked tables and the hierarchical rows.
+#include <fmt/printf.h>
+
+#include "quillet/html/gen_html_target.h"
+#include "quillet/html/html_text.h"
+#include "quillet/template/template.h"
+
+namespace {
+
+// The width the tables share, and the width of a link column.
+constexpr int kTableWidth = 800;
+constexpr int kLinkColumnWidth = 80;
+
+constexpr char kBlankCell[] = "&nbsp";
+
+// The first column of the record set that the template node matches; -1 when none does. Output
+// columns follow the template, never the record set.
+int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
+  const ID_OBJECT* pID = pNode->m_info.m_pID;
+  if (!pID) return -1;
+  const int nCount = pRecordSet->GetColumnCount();
+  for (int c = 0; c < nCount; ++c) {
+    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
+    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
+  }
+  return -1;
+}
+
+CQLTRecordSet* NestedSet(CQLTRecord* pRecord, int c) {
+  void* pData = nullptr;
+  pRecord->GetData(pData, c);
+  return static_cast<CQLTRecordSet*>(pData);
+}
+
+const char* TextOf(CQLTRecord* pRecord, int c) {
+  void* pData = nullptr;
+  pRecord->GetData(pData, c);
+  return static_cast<const char*>(pData);
+}
+
+// The alignment word of a cell: 3 (the column default) is left for texts and right for the other
+// values; so is any code the records do not know.
+const char* CellAlignment(int nAlign, int nType) {
+  switch (nAlign) {
+    case QLT_ALIGN_LEFT:
+      return "LEFT";
+    case QLT_ALIGN_RIGHT:
+      return "RIGHT";
+    case QLT_ALIGN_CENTER:
+      return "CENTER";
+    default:
+      return nType == CGenHTMLTarget::kTextValue ? "LEFT" : "RIGHT";
+  }
+}
+
+// The anchor name of a linked table: the prefix and a four-digit counter.
+CString AnchorName(const CString& strPrefix, int nCounter) {
+  return fmt::sprintf("%s%04d", strPrefix, nCounter);
+}
+
+}  // namespace
+
+void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth, int nType, BOOL bPrefix) {
+  const CString width = std::to_string(nWidth);
+  if (nType == kFillerCell) {
+    Write("<TD VALIGN=TOP BGCOLOR=#FFFFFF WIDTH=" + width + ">\n");
+    Write("<B><FONT SIZE=2 FACE=Arial>&nbsp</FONT></B>\n");
+    Write("</TD>\n");
+    return;
+  }
+  if (!pTable || k < 0 || k >= pTable->GetChildCount()) return;
+  const CQueryNode* pColumn = pTable->GetChild(k);
+  CQLTFormat* pFormat = pColumn->m_info.m_pFormat;
+
+  // A link column is headed by its property's name (the model's text); a plain column by its
+  // record's name (the author's).
+  CString text;
+  if (nType == kNestedValue)
+    text = HtmlEscape(pColumn->m_info.m_strName);
+  else if (pFormat)
+    text = pFormat->GetName();
+  if (bPrefix) {
+    if (nType == kNestedValue) {
+      text = HtmlEscape(pTable->m_info.m_strName) + " " + text;
+    } else {
+      const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pTable->m_info.m_pFormat);
+      text = (pTab ? pTab->m_strName : CString()) + " " + text;
+    }
+  }
+
+  if (!pColumn->IsLeaf()) {
+    Write("<TD VALIGN=TOP BGCOLOR=#64B1FF WIDTH=" + width + ">\n");
+    Write("<B><FONT SIZE=2 FACE=Arial>" + text + "</FONT></B>\n");
+    Write("</TD>\n");
+    return;
+  }
+  const auto* pCol = dynamic_cast<const CQLTColFormat*>(pFormat);
+  if (!pCol) return;
+  Write(CString("<TD ALIGN=") + CellAlignment(pCol->m_nAlign, nType) + " VALIGN=TOP BGCOLOR=#" +
+        HtmlColor(pCol->m_crHeaderBack) + " WIDTH=" + width + ">\n");
+  Write(FormatText(text, pCol->GetHeaderFont(), pCol->m_crHeaderFore));
+  Write("</TD>\n");
+}
+
+void CGenHTMLTarget::WriteCell(const CString& text, const CQLTFormat* pColumn, int nType) {
+  if (nType == kFillerCell) {
+    Write("<TD VALIGN=CENTER BGCOLOR=#FFFFFF>\n");
+    Write("<B><FONT SIZE=2 FACE=Arial>&nbsp</FONT></B>\n");
+    Write("</TD>\n");
+    return;
+  }
+  const auto* pCol = dynamic_cast<const CQLTColFormat*>(pColumn);
+  if (!pCol) return;
+  Write(CString("<TD ALIGN=") + CellAlignment(pCol->m_nAlign, nType) + " VALIGN=TOP BGCOLOR=#" +
+        HtmlColor(pCol->m_crCellBack) + ">\n");
+  Write(FormatText(text, pCol->GetCellFont(), pCol->m_crCellFore));
+  Write("</TD>\n");
+}
+
+void CGenHTMLTarget::WriteLinkCell(const CString& strAnchor) {
+  Write("<TD ALIGN=CENTER VALIGN=CENTER>\n");
+  Write("<A HREF=#" + strAnchor + "><IMG src=" + m_strLinkPicture + " border=0></A>\n");
+  Write("</TD>\n");
+}
+
+void CGenHTMLTarget::WriteEmptyLinkCell() {
+  Write("<TD ALIGN=CENTER VALIGN=CENTER>\n");
+  Write("<FONT SIZE=1 FACE=Arial></FONT>\n");
+  Write("&nbsp</TD>\n");
+}
+
+CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
+  if (pRecord->GetValueType(c) == kTextValue) {
+    const char* pText = pRecord->IsNull(c) ? nullptr : TextOf(pRecord, c);
+    if (!pText || IsBlank(pText)) return kBlankCell;
+    if (CString(pText) == "<unknown>") return "UNKNOWN";
+    return EscapeText(pText);
+  }
+  return pRecord->IsNull(c) ? CString(kBlankCell) : EscapeText(pRecord->GetValue(c));
+}
+
+void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNode* pColumn,
+                                     const CString& strPrefix, int& nCounter, bool bLinks) {
+  const int nType = pRecord->GetValueType(c);
+  if (nType >= 0 && nType < kNestedValue) {
+    WriteCell(CellText(pRecord, c), pColumn->m_info.m_pFormat, nType);
+  } else if (nType == kNestedValue && bLinks) {
+    if (pRecord->IsNull(c))
+      WriteEmptyLinkCell();
+    else
+      WriteLinkCell(AnchorName(strPrefix, nCounter++));
+  }
+}
+
+void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNode* pTable,
+                                       const CString& strCaption, const CString& strPrefix) {
+  if (!pRecordSet || !pTable) return;
+  const int n = pRecordSet->GetColumnCount();
+  WriteTableTitle(pTable, strCaption);
+
+  int nLinks = 0;
+  for (int c = 0; c < n; ++c)
+    if (pRecordSet->GetColumnType(c) == kNestedValue) ++nLinks;
+
+  // Nothing but links: no table of its own, only the nested tables one after another.
+  if (nLinks == n) {
+    for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+      for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+        const int c = FindColumn(pRecordSet, pColumn);
+        if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
+        WriteTabularTable(NestedSet(pRecord, c), pColumn, CString(kNoCaption), "linkTab");
+      }
+    }
+    return;
+  }
+
+  // Plain columns share what the link columns leave (the result may be negative: it is written
+  // as it is).
+  const int nWidth = (kTableWidth - kLinkColumnWidth * nLinks) / (n - nLinks);
+  Write("<TABLE CELLPADING=2 BORDER=2 WIDTH=100%>\n");
+  Write("<TR>\n");
+  for (int k = 0; k < pTable->GetChildCount(); ++k) {
+    const CQueryNode* pColumn = pTable->GetChild(k);
+    if (!pColumn->m_info.m_bSelected) continue;
+    const int c = FindColumn(pRecordSet, pColumn);
+    if (c < 0) continue;
+    const int nType = pRecordSet->GetColumnType(c);
+    WriteHeaderCell(pTable, k, nType == kNestedValue ? kLinkColumnWidth : nWidth, nType, FALSE);
+  }
+  Write("</TR>\n");
+
+  int nCounter = 0;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+    Write("<TR>\n");
+    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+      if (!pColumn->m_info.m_bSelected) continue;
+      const int c = FindColumn(pRecordSet, pColumn);
+      if (c >= 0) WriteRecordCell(pRecord, c, pColumn, strPrefix, nCounter, true);
+    }
+    Write("</TR>\n");
+  }
+  Write("</TABLE>\n");
+
+  // The linked tables, in the order of the link cells above, so that each link cell's anchor
+  // names its own table. Each is captioned with the record's key value.
+  const int nKey = FindKeyColumn(pTable, pRecordSet);
+  if (nKey == -1) return;
+  nCounter = 0;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+      if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
+      const int c = FindColumn(pRecordSet, pColumn);
+      if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
+      const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextOf(pRecord, nKey);
+      const CString anchor = AnchorName(strPrefix, nCounter++);
+      Write("<A NAME = \"" + anchor + "\"></A>\n");
+      WriteTabularTable(NestedSet(pRecord, c), pColumn, pKey ? CString(pKey) : CString(), anchor);
+    }
+  }
+}
+
+void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth,
+                                           int nWidth) {
+  if (!pRecordSet || !pTable || nWidth <= 0) return;
+  const int nCellWidth = kTableWidth / nWidth;
+  if (nDepth == 0) Write("<TABLE CELLPADING=2 BORDER=0 WIDTH=100%>\n");
+
+  // The header row: one empty cell per level, the plain columns, then one empty cell per link
+  // column (its rows come below).
+  Write("<TR>\n");
+  for (int d = 0; d < nDepth; ++d) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
+  int nLinks = 0;
+  for (int k = 0; k < pTable->GetChildCount(); ++k) {
+    const CQueryNode* pColumn = pTable->GetChild(k);
+    if (!pColumn->m_info.m_bSelected) continue;
+    const int c = FindColumn(pRecordSet, pColumn);
+    if (c < 0) continue;
+    const int nType = pRecordSet->GetColumnType(c);
+    if (nType == kNestedValue)
+      ++nLinks;
+    else
+      WriteHeaderCell(pTable, k, nCellWidth, nType, TRUE);
+  }
+  for (int l = 0; l < nLinks; ++l) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
+  Write("</TR>\n");
+
+  int nUnused = 0;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+    Write("<TR>\n");
+    for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
+    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+      if (!pColumn->m_info.m_bSelected) continue;
+      const int c = FindColumn(pRecordSet, pColumn);
+      if (c >= 0) WriteRecordCell(pRecord, c, pColumn, CString(), nUnused, false);
+    }
+    Write("</TR>\n");
+    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+      if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
+      const int c = FindColumn(pRecordSet, pColumn);
+      if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
+      WriteHierarchicalRows(NestedSet(pRecord, c), pColumn, nDepth + 1, nWidth);
+    }
+  }
+  if (nDepth == 0) Write("</TABLE>\n");
+}

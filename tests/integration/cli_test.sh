@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Drives the built quillet program as a user does and checks what it writes and how it exits.
+#
+# Usage: cli_test.sh QUILLET SOURCE_DIR GROUP
+#   GROUP  run | template | usage | demo
+#
+# Every case runs in a fresh temporary folder with its own HOME and settings folder, opening
+# turned off and a fixed clock. A failing case prints its name and what differed; the script
+# exits 1 when any case failed.
+set -u
+
+QUILLET=$1
+SOURCE=$2
+GROUP=$3
+HERE=$SOURCE/tests/integration
+DATA=$HERE/data
+GOLDEN=$HERE/golden
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config QUILLET_OPEN=none SOURCE_DATE_EPOCH=1700000000
+mkdir -p "$HOME"
+
+FAILURES=0
+fail() {
+  echo "FAIL [$CASE] $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+# q ARGS...: runs quillet; its exit status in $STATUS, its output in $WORK/stdout and $WORK/stderr.
+q() {
+  "$QUILLET" "$@" >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+}
+
+expect_status() {
+  if [ "$STATUS" != "$1" ]; then
+    fail "exit status $STATUS, expected $1; stderr:"
+    sed 's/^/    /' "$WORK/stderr" >&2
+  fi
+}
+
+expect_in() {  # expect_in FILE TEXT
+  grep -qF -- "$2" "$1" || fail "$(basename "$1") does not contain: $2"
+}
+
+same_file() {  # same_file ACTUAL EXPECTED
+  if ! cmp -s "$1" "$2"; then
+    fail "$1 differs from $2"
+    diff <(od -c "$2") <(od -c "$1") | head -20 >&2
+  fi
+}
+
+# The shop template of the data folder, built into $WORK/t/shop-columns.qlt.
+build_shop() {
+  mkdir -p "$WORK/t"
+  q template build "$DATA/shop-columns.json" -o "$WORK/t/shop-columns.qlt"
+  [ "$STATUS" = 0 ] || { fail "building the shop template failed"; cat "$WORK/stderr" >&2; }
+}
+
+group_run() {
+  CASE="run writes the golden CSV"
+  build_shop
+  q run "$WORK/t/shop-columns.qlt" --model "$DATA/shop.sql" --out "$WORK/out" --no-open
+  expect_status 0
+  expect_in "$WORK/stdout" "report written to $WORK/out/shop-columns.csv"
+  same_file "$WORK/out/shop-columns.csv" "$GOLDEN/shop-columns.csv"
+  if command -v python3 >/dev/null; then
+    python3 "$SOURCE/tests/csv_read_check.py" "$WORK/out/shop-columns.csv" 44 34 >/dev/null ||
+      fail "Python's csv module cannot read the report"
+  fi
+
+  CASE="run without --out writes into the template's own output folder"
+  q run "$WORK/t/shop-columns.qlt" -m "$DATA/shop.sql"
+  expect_status 0
+  expect_in "$WORK/stdout" "report written to $WORK/t/shop-columns/shop-columns.csv"
+  same_file "$WORK/t/shop-columns/shop-columns.csv" "$GOLDEN/shop-columns.csv"
+
+  CASE="--format overrides the template's output type"
+  sed 's/"output": "text"/"output": "html"/' "$DATA/shop-columns.json" >"$WORK/t/shop-html.json"
+  q template build "$WORK/t/shop-html.json" --model "$DATA/shop.sql" -o "$WORK/t/shop-columns-html.qlt"
+  expect_status 0
+  q run "$WORK/t/shop-columns-html.qlt" --model "$DATA/shop.sql" --out "$WORK/html" --format text
+  expect_status 0
+  same_file "$WORK/html/shop-columns-html.csv" "$GOLDEN/shop-columns.csv"
+
+  # An output type the library cannot write yet fails the run with its message; once it can, the
+  # run writes the report's main file.
+  for format in html rtf pdf; do
+    CASE="run --format $format"
+    q run "$WORK/t/shop-columns.qlt" --model "$DATA/shop.sql" --out "$WORK/$format" --format "$format"
+    ext=$format
+    [ "$format" = html ] && ext=htm
+    if [ "$STATUS" = 1 ]; then
+      expect_in "$WORK/stderr" "reports cannot be written by this build yet"
+    else
+      expect_status 0
+      expect_in "$WORK/stdout" "report written to $WORK/$format/shop-columns.$ext"
+      [ -f "$WORK/$format/shop-columns.$ext" ] || fail "no shop-columns.$ext"
+    fi
+  done
+
+  CASE="a damaged template fails the run with Quillet's message"
+  head -c 200 "$WORK/t/shop-columns.qlt" >"$WORK/t/damaged.qlt"
+  q run "$WORK/t/damaged.qlt" --model "$DATA/shop.sql" --out "$WORK/damaged"
+  expect_status 1
+  expect_in "$WORK/stderr" "Serialization Error! Template Document not opened."
+  [ ! -e "$WORK/damaged/damaged.csv" ] || fail "a report was written for a damaged template"
+}
+
+group_template() {
+  CASE="dump of an unusual template matches the golden JSON, and building the dump gives the same bytes"
+  mkdir -p "$WORK/t"
+  q template build "$DATA/awkward.json" -o "$WORK/t/awkward.qlt"
+  expect_status 0
+  q template dump "$WORK/t/awkward.qlt"
+  expect_status 0
+  same_file "$WORK/stdout" "$GOLDEN/awkward.dump.json"
+  q template build "$GOLDEN/awkward.dump.json" -o "$WORK/t/again.qlt"
+  expect_status 0
+  same_file "$WORK/t/again.qlt" "$WORK/t/awkward.qlt"
+
+  # Templates written elsewhere: the library's own fixture and one built from names in a model.
+  build_shop
+  for qlt in "$SOURCE/tests/data/text_report.qlt" "$WORK/t/shop-columns.qlt"; do
+    CASE="dump and build of $(basename "$qlt") give the same bytes"
+    q template dump "$qlt" -o "$WORK/t/dumped.json"
+    expect_status 0
+    q template build "$WORK/t/dumped.json" -o "$WORK/t/rebuilt.qlt"
+    expect_status 0
+    same_file "$WORK/t/rebuilt.qlt" "$qlt"
+  done
+
+  CASE="fields left out take the factory preferences"
+  cat >"$WORK/t/minimal.json" <<'EOF'
+{"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": ["Name", ["Columns", "Name"]]}]}
+EOF
+  q template build "$WORK/t/minimal.json" --model "$DATA/shop.sql" -o "$WORK/t/minimal.qlt"
+  expect_status 0
+  q template dump "$WORK/t/minimal.qlt"
+  expect_status 0
+  if command -v python3 >/dev/null; then
+    python3 - "$WORK/stdout" <<'EOF' || fail "the defaults of the minimal template are not the preferences' values"
+import json, sys
+t = json.load(open(sys.argv[1]))
+d, s = t["document"], t["sections"][0]
+root = s["tree"]
+columns = root["children"][1]
+checks = [
+    (d["title"], "Document minimal"), (d["definition"], "Document minimal"), (d["headerColor"], "#800000"),
+    (d["textExport"]["delimiter"], "comma"), (d["pageSize"], "A4"), (d["tableOfContents"], True),
+    (s["id"], 10), (s["name"], "Table"), (s["background"], "#FFFFAA"), (s["layout"], "tabular"),
+    (s["font"]["height"], 13), (root["format"]["background"], "#FF9D9D"),
+    (columns["id"], 110), (columns["selected"], True), (columns["format"]["name"], "Columns"),
+    (columns["children"][0]["format"]["align"], "default"),
+    (columns["children"][0]["format"]["headerBackground"], "#64B1FF"),
+]
+bad = [(got, want) for got, want in checks if got != want]
+for got, want in bad:
+    print(f"    got {got!r}, expected {want!r}", file=sys.stderr)
+sys.exit(1 if bad else 0)
+EOF
+  fi
+
+  # Mistakes in the JSON form: exit 2 and a message that says where.
+  while IFS='|' read -r json where; do
+    CASE="build refuses $json"
+    printf '%s\n' "$json" >"$WORK/t/bad.json"
+    q template build "$WORK/t/bad.json" --model "$DATA/shop.sql" -o "$WORK/t/bad.qlt"
+    expect_status 2
+    expect_in "$WORK/stderr" "$where"
+    [ ! -e "$WORK/t/bad.qlt" ] || fail "a template was written"
+  done <<'EOF'
+{"document": {"output": "text"}, "sections": [{"objectType": "Tabel", "properties": ["Name"]}]}|sections[0].objectType: the model has no object type named "Tabel"
+{"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": [["Columns", "Nmae"]]}]}|sections[0].properties[0]: no property "Nmae" under "Columns"
+{"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": ["Columns"]}]}|"Columns" is a nested property
+{"document": {"output": "text"}, "sections": [{"objectType": "Table"}]}|sections[0]: a section lists its "properties"
+{"document": {"output": "txt"}}|document.output: expected one of html, rtf, text, pdf
+{"document": {"titel": "x"}}|document.titel: unknown key
+{"document": {"titleColor": "red"}}|document.titleColor: expected a colour
+{"document": {"titleFont": {"weight": "bold"}}}|document.titleFont.weight: expected a whole number
+{"document": {}, "sections": [{"id": 99, "name": "X", "tree": {"id": 99, "name": "X", "children": [{"property": "Name"}]}}]}|sections[0].tree.children[0].property: its parent is not a property of the model
+{"document": {
+|not valid JSON
+EOF
+
+  CASE="build without a model refuses names"
+  printf '%s\n' '{"document": {}, "sections": [{"objectType": "Table", "properties": ["Name"]}]}' >"$WORK/t/nomodel.json"
+  q template build "$WORK/t/nomodel.json" -o "$WORK/t/nomodel.qlt"
+  expect_status 2
+  expect_in "$WORK/stderr" "naming object types needs a model"
+}
+
+group_usage() {
+  build_shop
+  head -c 200 "$WORK/t/shop-columns.qlt" >"$WORK/t/damaged.qlt"
+  printf 'this is not a database\n' >"$WORK/t/not-a-database.txt"
+  printf 'SQLite format 3\0then nothing a database holds' >"$WORK/t/broken.db"
+  local qlt=$WORK/t/shop-columns.qlt model=$DATA/shop.sql
+  # expected status | arguments (split on blanks) | text expected on stderr
+  while IFS='|' read -r want args text; do
+    CASE="quillet $args"
+    # shellcheck disable=SC2086
+    q $args
+    expect_status "$want"
+    [ -z "$text" ] || expect_in "$WORK/stderr" "$text"
+  done <<EOF
+2||Usage: quillet COMMAND
+2|frobnicate|unknown command 'frobnicate'
+2|run $qlt --model $model --bogus|unknown option '--bogus'
+2|run $qlt --model|option '--model' needs a value
+2|run $qlt|missing --model MODEL
+2|run --model $model|missing TEMPLATE
+2|run $qlt $qlt --model $model|unexpected argument
+2|run $qlt --model $model --format docx|unknown format 'docx'
+2|run $qlt --no-open=yes --model $model|takes no value
+2|run $WORK/t/missing.qlt --model $model|no such file
+2|run $qlt --model $WORK/t/missing.sql|no such file
+2|run $qlt --model $WORK/t/not-a-database.txt|syntax error
+2|run $qlt --model $WORK/t/broken.db|not a SQLite database
+1|run $WORK/t/damaged.qlt --model $model|Template Document not opened
+1|template dump $WORK/t/damaged.qlt|Template Document not opened
+2|template dump $WORK/t/missing.qlt|no such file
+2|template frob|unknown subcommand 'frob'
+2|template build $DATA/shop-columns.json -o $WORK/t/x.tpl|ends in .qlt
+2|model show $WORK/t/not-a-database.txt|syntax error
+2|demo --examples $WORK/t|has no templates folder
+EOF
+
+  for args in "--help" "run --help" "template --help" "template dump --help" "template build --help" \
+    "model --help" "model show --help" "demo --help"; do
+    CASE="quillet $args"
+    # shellcheck disable=SC2086
+    q $args
+    expect_status 0
+    expect_in "$WORK/stdout" "Usage: quillet"
+  done
+  CASE="quillet --version"
+  q --version
+  expect_status 0
+  grep -qE '^quillet [0-9]+\.[0-9]+' "$WORK/stdout" || fail "no version printed"
+
+  CASE="model show prints types, property trees and object counts"
+  q model show "$model"
+  expect_status 0
+  expect_in "$WORK/stdout" "category Schema (id 1)"
+  expect_in "$WORK/stdout" "object type Table (id 10): 2 objects"
+  expect_in "$WORK/stdout" "    Columns (id 110) nested"
+  expect_in "$WORK/stdout" "      Declared Type (id 113) property, text"
+  expect_in "$WORK/stdout" "object type View (id 20): 1 object"
+}
+
+group_demo() {
+  CASE="demo builds and runs every example"
+  (cd "$WORK" && "$QUILLET" demo --examples "$SOURCE/examples" --out "$WORK/out" >"$WORK/stdout" 2>"$WORK/stderr")
+  STATUS=$?
+  expect_status 0
+  local n=0
+  for json in "$SOURCE"/examples/templates/*.json; do
+    name=$(basename "$json" .json)
+    [ -f "$WORK/out/$name/$name.qlt" ] || fail "no template was built for $name"
+    grep -q '"output": "text"' "$json" && n=$((n + 1))
+    # Every template has its report, or the demo says that its output type is not built yet.
+    local report=
+    for ext in csv txt htm rtf pdf; do [ -f "$WORK/out/$name/$name.$ext" ] && report=$ext; done
+    [ -n "$report" ] || grep -q "^$name: .* output is not built yet" "$WORK/stdout" ||
+      fail "neither a report nor a word about $name"
+  done
+  [ "$n" -ge 2 ] || fail "the examples hold fewer than two TEXT templates"
+}
+
+case $GROUP in
+  run) group_run ;;
+  template) group_template ;;
+  usage) group_usage ;;
+  demo) group_demo ;;
+  *) echo "unknown group $GROUP" >&2; exit 2 ;;
+esac
+
+if [ "$FAILURES" -gt 0 ]; then
+  echo "$FAILURES check(s) failed in group $GROUP" >&2
+  exit 1
+fi
+echo "group $GROUP: all checks passed"
