@@ -4,7 +4,7 @@ DEBUG_BUILD ?= $(BUILD)/debug-asan
 RELEASE_BUILD ?= $(BUILD)/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test build release bench fuzz format clean
+.PHONY: all deps demo test build release bench fuzz format clean
 
 all: release
 
@@ -18,9 +18,14 @@ test: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(DEBUG_BUILD) --output-on-failure -j $(JOBS)
 
+# The main job on the bundled sample: builds every example template, runs it on its sample model
+# and writes the reports under ./out/.
+demo: release
+	$(RELEASE_BUILD)/quillet demo --examples examples --out out
+
 build: release
 release: deps
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_TESTS=OFF
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # Benchmarks in a release build; each prints its own counters (cells per second, load times).

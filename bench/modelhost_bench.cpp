@@ -167,3 +167,4 @@ BENCHMARK(BM_EditorTreeOfManyTypes)
     ->Complexity();
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -79,13 +79,13 @@ def main():
         for line, attribute, value in page.links:
             checked += 1
             where = f"{name}:{line}: {attribute}={value!r}"
-            parts = urllib.parse.urlsplit(value)
-            if parts.scheme.lower() in EXTERNAL:
+            url = urllib.parse.urlsplit(value)
+            if url.scheme.lower() in EXTERNAL:
                 continue
-            if parts.scheme or parts.netloc:
+            if url.scheme or url.netloc:
                 problems.append(f"{where}: leads outside the site")
                 continue
-            path = urllib.parse.unquote(parts.path)
+            path = urllib.parse.unquote(url.path)
             target = os.path.join(site, name) if path == "" else os.path.normpath(os.path.join(site, path))
             if os.path.commonpath([site, os.path.realpath(target)]) != site:
                 problems.append(f"{where}: leads outside the site")
@@ -96,7 +96,7 @@ def main():
                 else:
                     problems.append(f"{where}: no such file")
                 continue
-            fragment = urllib.parse.unquote(parts.fragment)
+            fragment = urllib.parse.unquote(url.fragment)
             if fragment and fragment not in anchors_of(target):
                 problems.append(f"{where}: no anchor {fragment!r} in {os.path.basename(target)}")
 

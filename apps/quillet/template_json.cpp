@@ -546,15 +546,13 @@ bool AnyChildSelected(const CQueryNode& node) {
                      [](const CQueryNode* p) { return p->GetInfo().m_bSelected != 0; });
 }
 
-// The selection a node gets when the form does not say: as the editor ticks properties, a group
-// only gathers, a nested property counts through a selected child, everything else is selected.
+// The selection a node gets when the form does not say: as the editor ticks properties, columns
+// are selected and a nested property or group counts through a selected child.
 BOOL DefaultSelected(const CQueryNode& node, const modelhost::Property* pProp) {
   if (!node.GetParent()) return TRUE;
-  if (pProp) {
-    if (pProp->kind == modelhost::Property::Group) return FALSE;
-    if (pProp->kind == modelhost::Property::Nested) return AnyChildSelected(node);
-    return TRUE;
-  }
+  // Nested tables and groups take part when a column below them does, as the editor marks them
+  // when it adds a ticked column under them; the host gives both as nested record sets.
+  if (pProp) return pProp->kind == modelhost::Property::Leaf ? TRUE : AnyChildSelected(node);
   return node.IsLeaf() || AnyChildSelected(node);
 }
 

@@ -7,6 +7,9 @@
 # Every case runs in a fresh temporary folder with its own HOME and settings folder, opening
 # turned off and a fixed clock. A failing case prints its name and what differed; the script
 # exits 1 when any case failed.
+#
+# After an intended change of the output, QUILLET_REGENERATE_GOLDEN=1 makes the cases that compare
+# with a file of golden/ write that file instead; review the difference before keeping it.
 set -u
 
 QUILLET=$1
@@ -45,6 +48,10 @@ expect_in() {  # expect_in FILE TEXT
 }
 
 same_file() {  # same_file ACTUAL EXPECTED
+  if [ -n "${QUILLET_REGENERATE_GOLDEN:-}" ] && [ "$(dirname "$2")" = "$GOLDEN" ]; then
+    cp "$1" "$2"
+    return
+  fi
   if ! cmp -s "$1" "$2"; then
     fail "$1 differs from $2"
     diff <(od -c "$2") <(od -c "$1") | head -20 >&2
