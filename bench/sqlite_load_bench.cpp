@@ -1,5 +1,5 @@
-// Loading a large schema: N tables of 30 columns, each with a primary key, a foreign key to the
-// table before it, an index and a commented column; as a database file and as a script.
+// Loading a large schema: up to 10,000 tables of 30 columns, each with a primary key, a foreign
+// key to the table before it, an index and commented columns; as a database file and as a script.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -29,55 +29,67 @@ std::string Schema(int tables) {
   return sql + "COMMIT;\n";
 }
 
-// The files, made once per size in a temporary folder.
-struct Files {
-  std::string folder, database, script;
-  explicit Files(int tables) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder = pattern;
-    database = folder + "/large.db";
-    script = folder + "/large.sql";
-    std::string sql = Schema(tables);
-    std::ofstream(script, std::ios::binary) << sql;
+// A temporary folder for the benchmark's files, removed at exit.
+const std::string& Folder() {
+  struct Temp {
+    std::string path;
+    Temp() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      path = pattern;
+    }
+    ~Temp() { std::filesystem::remove_all(path); }
+  };
+  static Temp folder;
+  return folder.path;
+}
+
+std::string ScriptFor(int tables) {
+  std::string path = Folder() + "/tables-" + std::to_string(tables) + ".sql";
+  if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << Schema(tables);
+  return path;
+}
+
+// Making the database takes SQLite longer than reading it: every CREATE statement looks through
+// the schema made so far.
+std::string DatabaseFor(int tables) {
+  std::string path = Folder() + "/tables-" + std::to_string(tables) + ".db";
+  if (!std::filesystem::exists(path)) {
     sqlite3* db = nullptr;
-    sqlite3_open(database.c_str(), &db);
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_exec(db, Schema(tables).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_close(db);
   }
-  ~Files() { std::filesystem::remove_all(folder); }
-};
-
-const Files& FilesFor(int tables) {
-  static std::unique_ptr<Files> files;
-  static int made = -1;
-  if (made != tables) {
-    files.reset();
-    files = std::make_unique<Files>(tables);
-    made = tables;
-  }
-  return *files;
+  return path;
 }
 
 void BM_LoadSqliteDatabase(benchmark::State& state) {
-  const Files& files = FilesFor(static_cast<int>(state.range(0)));
+  const std::string path = DatabaseFor(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    modelhost::Model model = modelhost::LoadSqliteDatabase(files.database);
+    modelhost::Model model = modelhost::LoadSqliteDatabase(path);
     benchmark::DoNotOptimize(model);
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LoadSqliteDatabase)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadSqliteDatabase)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
+// A script's run is dominated by SQLite executing its CREATE statements, which grows with the
+// square of the number of tables; the sizes stay small enough to run often.
 void BM_LoadSqlScript(benchmark::State& state) {
-  const Files& files = FilesFor(static_cast<int>(state.range(0)));
+  const std::string path = ScriptFor(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    modelhost::Model model = modelhost::LoadSqlScript(files.script);
+    modelhost::Model model = modelhost::LoadSqlScript(path);
     benchmark::DoNotOptimize(model);
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LoadSqlScript)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadSqlScript)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

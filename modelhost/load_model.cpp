@@ -43,6 +43,15 @@ Kind Sniff(const std::string& path) {
   }
 }
 
+// A name that promises a database file: read as a script it would only give a syntax error.
+bool HasDatabaseExtension(const std::string& path) {
+  const std::string::size_type nDot = path.rfind('.');
+  if (nDot == std::string::npos || path.find('/', nDot) != std::string::npos) return false;
+  std::string ext = path.substr(nDot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "db" || ext == "sqlite" || ext == "sqlite3" || ext == "db3";
+}
+
 }  // namespace
 
 Model LoadModel(const std::string& path) {
@@ -54,6 +63,7 @@ Model LoadModel(const std::string& path) {
     case Kind::Script:
       break;
   }
+  if (HasDatabaseExtension(path)) return LoadSqliteDatabase(path);  // its error says what is wrong
   return LoadSqlScript(path);
 }
 

@@ -24,7 +24,8 @@ int CountLines(std::string_view text) { return static_cast<int>(std::count(text.
 // Records the comment block directly before a CREATE statement: the comments right above it, up
 // to a blank line, leaving out a comment on the line where the previous statement ended.
 void RecordComment(std::string_view chunk, bool afterStatement, sqlite::ScriptComments& comments) {
-  std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(chunk);
+  // The head of a CREATE statement is at most a dozen tokens; a long INSERT is not read through.
+  std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(chunk, 16);
   sqlite::CreateHead head = sqlite::ReadCreateHead(chunk, tokens);
   if (head.kind == sqlite::CreateHead::None || head.firstToken == 0) return;
   std::size_t next = tokens[head.firstToken].begin;
@@ -60,12 +61,12 @@ Model LoadSqlScript(const std::string& path) {
     throw ModelError(path + ":" + std::to_string(1 + CountLines(std::string_view(text).substr(0, zero))) +
                      ": not an SQL script (it contains a zero byte)");
 
+  sqlite::ConnectionGuard guard;  // outlives the connection that points at it
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   std::unique_ptr<sqlite3, sqlite::CloseConnection> db(raw);
   if (rc != SQLITE_OK) throw ModelError(path + ": cannot open an in-memory database");
-  sqlite::ConnectionGuard guard;
   sqlite::GuardConnection(db.get(), &guard);
 
   sqlite::ScriptComments comments;
@@ -75,7 +76,8 @@ Model LoadSqlScript(const std::string& path) {
   int line = 1;  // the line p is on
   auto fail = [&](const char* at) {
     std::string message = guard.refused.empty() ? std::string(sqlite3_errmsg(db.get())) : guard.refused;
-    throw ModelError(path + ":" + std::to_string(line + CountLines(std::string_view(p, at - p))) + ": " + message);
+    throw ModelError(path + ":" + std::to_string(line + CountLines(std::string_view(p, at - p))) + ": " +
+                     message);
   };
   while (p < end) {
     sqlite3_stmt* stmt = nullptr;
@@ -86,9 +88,10 @@ Model LoadSqlScript(const std::string& path) {
     if (rc != SQLITE_OK) {
       int offset = sqlite3_error_offset(db.get());
       if (offset >= 0 && offset <= end - p) fail(p + offset);
-      std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(std::string_view(p, end - p));
-      auto first = std::find_if(tokens.begin(), tokens.end(),
-                                [](const sqlite::SqlToken& t) { return t.kind != sqlite::SqlToken::Comment; });
+      std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(std::string_view(p, end - p), 1);
+      auto first = std::find_if(tokens.begin(), tokens.end(), [](const sqlite::SqlToken& t) {
+        return t.kind != sqlite::SqlToken::Comment;
+      });
       fail(first == tokens.end() ? p : p + first->begin);
     }
     if (!tail || tail <= p) break;
@@ -98,9 +101,10 @@ Model LoadSqlScript(const std::string& path) {
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }
       if (rc != SQLITE_DONE) {
-        std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(chunk);
-        auto first = std::find_if(tokens.begin(), tokens.end(),
-                                  [](const sqlite::SqlToken& t) { return t.kind != sqlite::SqlToken::Comment; });
+        std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(chunk, 1);
+        auto first = std::find_if(tokens.begin(), tokens.end(), [](const sqlite::SqlToken& t) {
+          return t.kind != sqlite::SqlToken::Comment;
+        });
         fail(first == tokens.end() ? p : p + first->begin);
       }
     }

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,12 +51,13 @@ bool EqualsWord(std::string_view a, std::string_view keyword) {
 // A line of a comment that is only decoration: rules of dashes, equals signs, stars.
 bool IsDecoration(std::string_view line) {
   if (line.empty()) return false;
-  return std::all_of(line.begin(), line.end(), [](char c) { return std::strchr("-=*#~_+/", c) != nullptr; });
+  return std::all_of(line.begin(), line.end(),
+                     [](char c) { return c != '\0' && std::strchr("-=*#~_+/", c) != nullptr; });
 }
 
 }  // namespace
 
-std::vector<SqlToken> TokenizeSql(std::string_view s) {
+std::vector<SqlToken> TokenizeSql(std::string_view s, std::size_t limit) {
   std::vector<SqlToken> tokens;
   const std::size_t n = s.size();
   // Index of the closing quote q of a quoted token opened at `open`; a doubled quote is part of it.
@@ -75,7 +75,8 @@ std::vector<SqlToken> TokenizeSql(std::string_view s) {
   };
   int line = 1;
   std::size_t i = 0;
-  while (i < n) {
+  std::size_t significant = 0;
+  while (i < n && significant < limit) {
     char c = s[i];
     if (IsSpace(c)) {
       if (c == '\n') ++line;
@@ -118,6 +119,7 @@ std::vector<SqlToken> TokenizeSql(std::string_view s) {
     t.endLine = line;
     if (s[j - 1] == '\n') ++line;
     tokens.push_back(t);
+    if (t.kind != SqlToken::Comment) ++significant;
     i = j;
   }
   return tokens;
@@ -201,7 +203,9 @@ class Cursor {
   bool Is(std::string_view keyword) const {
     return !AtEnd() && Token().kind == SqlToken::Word && EqualsWord(Text(), keyword);
   }
-  bool IsPunct(char c) const { return !AtEnd() && Token().kind == SqlToken::Punct && m_text[Token().begin] == c; }
+  bool IsPunct(char c) const {
+    return !AtEnd() && Token().kind == SqlToken::Punct && m_text[Token().begin] == c;
+  }
   bool IsName() const {
     return !AtEnd() && (Token().kind == SqlToken::Word || Token().kind == SqlToken::Quoted ||
                         Token().kind == SqlToken::String);
@@ -243,7 +247,8 @@ std::size_t CountNewlines(std::string_view text, std::size_t from, std::size_t t
 
 // Comments before token `body`, and those after it on its own line before the next token (or,
 // with anyLine, on any line before the next token).
-std::vector<const SqlToken*> HeadComments(const std::vector<SqlToken>& tokens, std::size_t body, bool anyLine) {
+std::vector<const SqlToken*> HeadComments(const std::vector<SqlToken>& tokens, std::size_t body,
+                                          bool anyLine) {
   std::vector<const SqlToken*> out;
   for (std::size_t k = 0; k < body && k < tokens.size(); ++k)
     if (tokens[k].kind == SqlToken::Comment) out.push_back(&tokens[k]);
@@ -263,9 +268,9 @@ struct ListItem {
 
 // The items of the list opened by the '(' at token `open`. Comments inside an item, on the line
 // where it ends (before or after its comma) and on the lines directly before it (no blank line
-// between) belong to it. Comments before the first item on the line of the '(' go to `head`.
+// between) belong to it; those before the first item on the line of the '(' belong to none.
 std::vector<ListItem> ReadList(std::string_view text, const std::vector<SqlToken>& tokens, std::size_t open,
-                               std::vector<const SqlToken*>* head, std::size_t* closeOut = nullptr) {
+                               std::size_t* closeOut = nullptr) {
   std::vector<ListItem> items;
   std::vector<std::size_t> comments;
   int depth = 1;
@@ -307,9 +312,7 @@ std::vector<ListItem> ReadList(std::string_view text, const std::vector<SqlToken
       items[item].comments.push_back(c);  // inside the item
     } else if (item > 0 && c->line == tokens[items[item - 1].last].endLine) {
       items[item - 1].comments.push_back(c);  // on the line where the previous item ends
-    } else if (item == 0 && c->line == tokens[open].endLine) {
-      if (head) head->push_back(c);  // beside the opening parenthesis
-    } else if (item < items.size()) {
+    } else if (item < items.size() && !(item == 0 && c->line == tokens[open].endLine)) {
       leading[item].push_back(c);
     }
   }
@@ -320,7 +323,8 @@ std::vector<ListItem> ReadList(std::string_view text, const std::vector<SqlToken
       next = leading[i][keep - 1]->begin;
       --keep;
     }
-    std::vector<const SqlToken*> merged(leading[i].begin() + static_cast<std::ptrdiff_t>(keep), leading[i].end());
+    std::vector<const SqlToken*> merged(leading[i].begin() + static_cast<std::ptrdiff_t>(keep),
+                                        leading[i].end());
     merged.insert(merged.end(), items[i].comments.begin(), items[i].comments.end());
     items[i].comments = std::move(merged);
   }
@@ -364,6 +368,7 @@ CreateHead ReadCreateHead(std::string_view text, const std::vector<SqlToken>& to
   }
   head.kind = kind;
   head.name = std::move(name);
+  head.afterName = cur.Index();
   return head;
 }
 
@@ -394,7 +399,7 @@ TableText ReadTableText(std::string_view sql) {
   std::vector<SqlToken> tokens = TokenizeSql(sql);
   CreateHead head = ReadCreateHead(sql, tokens);
   if (head.kind != CreateHead::Table) return out;
-  Cursor cur(sql, tokens, head.firstToken);
+  Cursor cur(sql, tokens, head.afterName);
   bool isVirtual = false;
   // The column list: the first top-level '(' unless AS (a table made from a query) or USING
   // (a virtual table, whose module arguments take the place of the column list) comes first.
@@ -412,7 +417,7 @@ TableText ReadTableText(std::string_view sql) {
   std::size_t open = cur.Index();
   // Comments on the lines between the parenthesis and the first column belong to the column.
   out.comment = CommentText(sql, HeadComments(tokens, open, false));
-  for (const ListItem& item : ReadList(sql, tokens, open, nullptr)) {
+  for (const ListItem& item : ReadList(sql, tokens, open)) {
     const SqlToken& first = tokens[item.first];
     if (first.kind == SqlToken::Punct) continue;
     std::string_view word = sql.substr(first.begin, first.end - first.begin);
@@ -435,7 +440,8 @@ TableText ReadTableText(std::string_view sql) {
       return Unquote(sql.substr(t.begin, t.end - t.begin));
     };
     if (isVirtual) {
-      if (!item.comments.empty()) out.columns[FoldName(Unquote(word))].comment = CommentText(sql, item.comments);
+      if (!item.comments.empty())
+        out.columns[FoldName(Unquote(word))].comment = CommentText(sql, item.comments);
       continue;
     }
     if (first.kind == SqlToken::Word &&
@@ -450,7 +456,8 @@ TableText ReadTableText(std::string_view sql) {
         if (primary && keyColumn == rest.size() && rest[i].second == 1) keyColumn = i;
         if (primary && is(i, "AUTOINCREMENT")) autoIncrement = true;
       }
-      if (autoIncrement && keyColumn < rest.size()) out.columns[FoldName(name(keyColumn))].autoIncrement = true;
+      if (autoIncrement && keyColumn < rest.size())
+        out.columns[FoldName(name(keyColumn))].autoIncrement = true;
       continue;
     }
     ColumnText& column = out.columns[FoldName(Unquote(word))];
@@ -469,7 +476,7 @@ std::string ReadViewComment(std::string_view sql) {
   std::vector<SqlToken> tokens = TokenizeSql(sql);
   CreateHead head = ReadCreateHead(sql, tokens);
   if (head.kind != CreateHead::View) return {};
-  Cursor cur(sql, tokens, head.firstToken);
+  Cursor cur(sql, tokens, head.afterName);
   cur.SeekTopLevel([](const Cursor& c) { return c.Is("AS"); });
   return CommentText(sql, HeadComments(tokens, cur.AtEnd() ? tokens.size() : cur.Index(), true));
 }
@@ -485,12 +492,13 @@ IndexText ReadIndexText(std::string_view sql) {
   std::vector<SqlToken> tokens = TokenizeSql(sql);
   CreateHead head = ReadCreateHead(sql, tokens);
   if (head.kind != CreateHead::Index) return out;
-  Cursor cur(sql, tokens, head.firstToken);
+  Cursor cur(sql, tokens, head.afterName);
   if (!cur.SeekTopLevel([](const Cursor& c) { return c.IsPunct('('); })) return out;
   std::size_t open = cur.Index();
   std::vector<const SqlToken*> comments = HeadComments(tokens, open, false);
   std::size_t close = tokens.size();
-  for (const ListItem& item : ReadList(sql, tokens, open, nullptr, &close)) out.items.push_back(ItemText(sql, tokens, item));
+  for (const ListItem& item : ReadList(sql, tokens, open, &close))
+    out.items.push_back(ItemText(sql, tokens, item));
   out.comment = CommentText(sql, comments);
   Cursor rest(sql, tokens, close);
   if (!rest.AtEnd()) rest.Next();
@@ -514,13 +522,16 @@ TriggerText ReadTriggerText(std::string_view sql) {
   std::vector<SqlToken> tokens = TokenizeSql(sql);
   CreateHead head = ReadCreateHead(sql, tokens);
   if (head.kind != CreateHead::Trigger) return out;
-  Cursor cur(sql, tokens, head.firstToken);
+  Cursor cur(sql, tokens, head.afterName);
   cur.SeekTopLevel([](const Cursor& c) {
-    return c.Is("BEFORE") || c.Is("AFTER") || c.Is("INSTEAD") || c.Is("INSERT") || c.Is("DELETE") || c.Is("UPDATE");
+    return c.Is("BEFORE") || c.Is("AFTER") || c.Is("INSTEAD") || c.Is("INSERT") || c.Is("DELETE") ||
+           c.Is("UPDATE");
   });
   out.timing = "BEFORE";  // SQLite's default when no timing is written
-  if (cur.Accept("BEFORE")) out.timing = "BEFORE";
-  else if (cur.Accept("AFTER")) out.timing = "AFTER";
+  if (cur.Accept("BEFORE"))
+    out.timing = "BEFORE";
+  else if (cur.Accept("AFTER"))
+    out.timing = "AFTER";
   else if (cur.Accept("INSTEAD")) {
     cur.Accept("OF");
     out.timing = "INSTEAD OF";
@@ -550,8 +561,9 @@ TriggerText ReadTriggerText(std::string_view sql) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+      m_stmt = nullptr;
   }
   ~Statement() { sqlite3_finalize(m_stmt); }
   Statement(const Statement&) = delete;
@@ -568,14 +580,14 @@ class Statement {
   bool IsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const unsigned char* p = sqlite3_column_text(m_stmt, col);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
              : std::string();
   }
   Value TextValue(int col) const { return IsNull(col) ? Value::Null() : Value::Text(Text(col)); }
   long long Int(int col) const { return sqlite3_column_int64(m_stmt, col); }
 
  private:
-  sqlite3* m_db;
   sqlite3_stmt* m_stmt = nullptr;
 };
 
@@ -659,39 +671,43 @@ Model SkeletonModel(const std::string& name) {
              Leaf("Not Null", kColumnNotNull, kValueBoolean), Leaf("Default", kColumnDefault, kValueText),
              Leaf("Primary Key Position", kColumnPrimaryKey, kValueInteger),
              Leaf("Auto Increment", kColumnAutoIncrement, kValueBoolean),
-             Leaf("Collation", kColumnCollation, kValueText), Leaf("Hidden/Generated", kColumnHidden, kValueText),
+             Leaf("Collation", kColumnCollation, kValueText),
+             Leaf("Hidden/Generated", kColumnHidden, kValueText),
              Leaf("Comment", kColumnComment, kValueText)}),
-       Node("Indexes", kTableIndexes, Property::Nested,
-            {Leaf("Name", kTableIndexName, kValueText), Leaf("Unique", kTableIndexUnique, kValueBoolean),
-             Leaf("Origin", kTableIndexOrigin, kValueText), Leaf("Partial", kTableIndexPartial, kValueBoolean),
-             Leaf("Columns", kTableIndexColumns, kValueText), Leaf("Condition", kTableIndexCondition, kValueText),
-             Leaf("SQL", kTableIndexSql, kValueText)}),
-       Node("Foreign Keys", kTableForeignKeys, Property::Nested,
-            {Leaf("Id", kForeignKeyId, kValueInteger), Leaf("From Columns", kForeignKeyFrom, kValueText),
-             Leaf("Referenced Table", kForeignKeyTable, kValueText),
-             Leaf("Referenced Columns", kForeignKeyTo, kValueText),
-             Leaf("On Update", kForeignKeyOnUpdate, kValueText), Leaf("On Delete", kForeignKeyOnDelete, kValueText),
-             Leaf("Match", kForeignKeyMatch, kValueText)}),
+       Node(
+           "Indexes", kTableIndexes, Property::Nested,
+           {Leaf("Name", kTableIndexName, kValueText), Leaf("Unique", kTableIndexUnique, kValueBoolean),
+            Leaf("Origin", kTableIndexOrigin, kValueText), Leaf("Partial", kTableIndexPartial, kValueBoolean),
+            Leaf("Columns", kTableIndexColumns, kValueText),
+            Leaf("Condition", kTableIndexCondition, kValueText), Leaf("SQL", kTableIndexSql, kValueText)}),
+       Node(
+           "Foreign Keys", kTableForeignKeys, Property::Nested,
+           {Leaf("Id", kForeignKeyId, kValueInteger), Leaf("From Columns", kForeignKeyFrom, kValueText),
+            Leaf("Referenced Table", kForeignKeyTable, kValueText),
+            Leaf("Referenced Columns", kForeignKeyTo, kValueText),
+            Leaf("On Update", kForeignKeyOnUpdate, kValueText),
+            Leaf("On Delete", kForeignKeyOnDelete, kValueText), Leaf("Match", kForeignKeyMatch, kValueText)}),
        Node("Triggers", kTableTriggers, Property::Nested, TriggerLeaves(kTableTriggers))}));
   model.types.push_back(MakeType(
       "View", kTypeView,
-      {Leaf("Name", kViewName, kValueText), Leaf("Comment", kViewComment, kValueText), Leaf("SQL", kViewSql, kValueText),
+      {Leaf("Name", kViewName, kValueText), Leaf("Comment", kViewComment, kValueText),
+       Leaf("SQL", kViewSql, kValueText),
        Node("Columns", kViewColumns, Property::Nested,
             {Leaf("Name", kViewColumnName, kValueText), Leaf("Position", kViewColumnPosition, kValueInteger),
              Leaf("Declared Type", kViewColumnDeclaredType, kValueText)}),
        Node("Triggers", kViewTriggers, Property::Nested, TriggerLeaves(kViewTriggers))}));
-  model.types.push_back(MakeType(
-      "Index", kTypeIndex,
-      {Leaf("Name", kIndexName, kValueText), Leaf("Table", kIndexTable, kValueText),
-       Leaf("Unique", kIndexUnique, kValueBoolean), Leaf("Origin", kIndexOrigin, kValueText),
-       Leaf("Partial", kIndexPartial, kValueBoolean), Leaf("Columns", kIndexColumns, kValueText),
-       Leaf("Condition", kIndexCondition, kValueText), Leaf("SQL", kIndexSql, kValueText),
-       Leaf("Comment", kIndexComment, kValueText)}));
-  model.types.push_back(MakeType("Trigger", kTypeTrigger,
-                                 {Leaf("Name", kTriggerName, kValueText), Leaf("Table", kTriggerTable, kValueText),
-                                  Leaf("Timing", kTriggerTiming, kValueText),
-                                  Leaf("Event", kTriggerEvent, kValueText), Leaf("SQL", kTriggerSql, kValueText),
-                                  Leaf("Comment", kTriggerComment, kValueText)}));
+  model.types.push_back(
+      MakeType("Index", kTypeIndex,
+               {Leaf("Name", kIndexName, kValueText), Leaf("Table", kIndexTable, kValueText),
+                Leaf("Unique", kIndexUnique, kValueBoolean), Leaf("Origin", kIndexOrigin, kValueText),
+                Leaf("Partial", kIndexPartial, kValueBoolean), Leaf("Columns", kIndexColumns, kValueText),
+                Leaf("Condition", kIndexCondition, kValueText), Leaf("SQL", kIndexSql, kValueText),
+                Leaf("Comment", kIndexComment, kValueText)}));
+  model.types.push_back(
+      MakeType("Trigger", kTypeTrigger,
+               {Leaf("Name", kTriggerName, kValueText), Leaf("Table", kTriggerTable, kValueText),
+                Leaf("Timing", kTriggerTiming, kValueText), Leaf("Event", kTriggerEvent, kValueText),
+                Leaf("SQL", kTriggerSql, kValueText), Leaf("Comment", kTriggerComment, kValueText)}));
   return model;
 }
 
@@ -704,10 +720,14 @@ std::string OriginText(const std::string& origin) {
 
 std::string HiddenText(long long hidden) {
   switch (hidden) {
-    case 1: return "hidden";
-    case 2: return "virtual generated";
-    case 3: return "stored generated";
-    default: return "";
+    case 1:
+      return "hidden";
+    case 2:
+      return "virtual generated";
+    case 3:
+      return "stored generated";
+    default:
+      return "";
   }
 }
 
@@ -730,7 +750,9 @@ class SchemaReader {
   Model Read(const std::string& modelName) {
     Model model = SkeletonModel(modelName);
     ReadCatalogue();
-    Statement columns(m_db, "SELECT cid, name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, 'main')");
+    Statement columns(
+        m_db,
+        "SELECT cid, name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, 'main')");
     Statement indexes(m_db, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?1, 'main')");
     Statement indexColumns(m_db, "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1, 'main') WHERE key");
     Statement foreignKeys(m_db,
@@ -753,6 +775,7 @@ class SchemaReader {
         m_tableIndex.emplace(FoldName(row.name), tables.objects.size());
         tables.objects.push_back(ReadTable(row, indexObjects.objects));
       } else if (row.type == "view") {
+        m_viewNames.emplace(FoldName(row.name), row.name);
         views.objects.push_back(ReadView(row));
       }
     }
@@ -775,14 +798,16 @@ class SchemaReader {
   void ReadCatalogue() {
     {
       sqlite3_stmt* raw = nullptr;
-      int rc = sqlite3_prepare_v2(m_db, "SELECT type, name, tbl_name, sql FROM main.sqlite_schema", -1, &raw, nullptr);
+      int rc = sqlite3_prepare_v2(m_db, "SELECT type, name, tbl_name, sql FROM main.sqlite_schema", -1, &raw,
+                                  nullptr);
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
       if (rc != SQLITE_OK) Fail(m_db, rc, m_where);
       while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         SchemaRow row;
         auto text = [&](int col) {
           const unsigned char* p = sqlite3_column_text(raw, col);
-          return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(raw, col)))
+          return p ? std::string(reinterpret_cast<const char*>(p),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(raw, col)))
                    : std::string();
         };
         row.type = text(0);
@@ -820,7 +845,8 @@ class SchemaReader {
     Object table;
     TableText text = ReadTableText(row.sql);
     Set(table, kTableName, Value::Text(row.name));
-    Set(table, kTableComment, TextOrNull(JoinComments(ScriptComment(CreateHead::Table, row.name), text.comment)));
+    Set(table, kTableComment,
+        TextOrNull(JoinComments(ScriptComment(CreateHead::Table, row.name), text.comment)));
     auto facts = m_facts.find(FoldName(row.name));
     TableFacts f = facts == m_facts.end() ? TableFacts{} : facts->second;
     bool isVirtual = f.type == "virtual table";
@@ -878,7 +904,8 @@ class SchemaReader {
     std::vector<Listed> listed;
     m_indexes->Bind(table);
     while (StepRow(*m_indexes, m_db, m_where))
-      listed.push_back({m_indexes->Text(0), m_indexes->Text(2), m_indexes->Int(1) != 0, m_indexes->Int(3) != 0});
+      listed.push_back(
+          {m_indexes->Text(0), m_indexes->Text(2), m_indexes->Int(1) != 0, m_indexes->Int(3) != 0});
     m_indexes->Reset();
     std::reverse(listed.begin(), listed.end());  // SQLite lists the newest first
 
@@ -925,7 +952,8 @@ class SchemaReader {
       Set(i, kIndexColumns, Value::Text(columns));
       Set(i, kIndexCondition, TextOrNull(text.condition));
       Set(i, kIndexSql, std::move(sql));
-      Set(i, kIndexComment, TextOrNull(JoinComments(ScriptComment(CreateHead::Index, index.name), text.comment)));
+      Set(i, kIndexComment,
+          TextOrNull(JoinComments(ScriptComment(CreateHead::Index, index.name), text.comment)));
       indexObjects.push_back(std::move(i));
     }
     return nested;
@@ -940,8 +968,10 @@ class SchemaReader {
       if (current < 0) return;
       Object& o = keys.back();
       Set(o, kForeignKeyFrom, Value::Text(from));
-      if (toKnown) Set(o, kForeignKeyTo, Value::Text(to));
-      else m_pendingReferences.push_back({m_primaryKeys.size() - 1, keys.size() - 1, FoldName(referenced)});
+      if (toKnown)
+        Set(o, kForeignKeyTo, Value::Text(to));
+      else
+        m_pendingReferences.push_back({m_primaryKeys.size() - 1, keys.size() - 1, FoldName(referenced)});
     };
     m_foreignKeys->Bind(table);
     while (StepRow(*m_foreignKeys, m_db, m_where)) {
@@ -987,7 +1017,8 @@ class SchemaReader {
   Object ReadView(const SchemaRow& row) {
     Object view;
     Set(view, kViewName, Value::Text(row.name));
-    Set(view, kViewComment, TextOrNull(JoinComments(ScriptComment(CreateHead::View, row.name), ReadViewComment(row.sql))));
+    Set(view, kViewComment,
+        TextOrNull(JoinComments(ScriptComment(CreateHead::View, row.name), ReadViewComment(row.sql))));
     Set(view, kViewSql, Value::Text(row.sql));
     std::vector<Object> columns;
     m_columns->Bind(row.name);
@@ -1007,15 +1038,18 @@ class SchemaReader {
     TriggerText text = ReadTriggerText(row.sql);
     Object o;
     std::string table = row.table;
-    // The trigger names its table as written; prefer the table's own spelling.
+    // The trigger names its table as written; prefer the table's or view's own spelling.
     if (auto it = m_tableIndex.find(FoldName(table)); it != m_tableIndex.end())
       table = tables[it->second].Find(kTableName)->text;
+    else if (auto view = m_viewNames.find(FoldName(table)); view != m_viewNames.end())
+      table = view->second;
     Set(o, kTriggerName, Value::Text(row.name));
     Set(o, kTriggerTable, Value::Text(table));
     Set(o, kTriggerTiming, TextOrNull(text.timing));
     Set(o, kTriggerEvent, TextOrNull(text.event));
     Set(o, kTriggerSql, Value::Text(row.sql));
-    Set(o, kTriggerComment, TextOrNull(JoinComments(ScriptComment(CreateHead::Trigger, row.name), text.comment)));
+    Set(o, kTriggerComment,
+        TextOrNull(JoinComments(ScriptComment(CreateHead::Trigger, row.name), text.comment)));
     return o;
   }
 
@@ -1049,10 +1083,11 @@ class SchemaReader {
   const std::string& m_where;
   const ScriptComments* m_script;
   std::vector<SchemaRow> m_rows;
-  std::unordered_map<std::string, TableFacts> m_facts;                           // by folded name
-  std::unordered_map<std::string, std::size_t> m_indexSql;                       // folded name -> row
+  std::unordered_map<std::string, TableFacts> m_facts;                          // by folded name
+  std::unordered_map<std::string, std::size_t> m_indexSql;                      // folded name -> row
   std::unordered_map<std::string, std::vector<std::size_t>> m_triggersByTable;  // folded table -> rows
-  std::unordered_map<std::string, std::size_t> m_tableIndex;                     // folded name -> table object
+  std::unordered_map<std::string, std::size_t> m_tableIndex;                    // folded name -> table object
+  std::unordered_map<std::string, std::string> m_viewNames;                     // folded name -> name
   std::vector<std::vector<std::string>> m_primaryKeys;                          // per table object
   std::vector<PendingReference> m_pendingReferences;
   std::unordered_map<std::size_t, std::size_t> m_triggerOrder;  // schema row -> trigger object
@@ -1066,6 +1101,17 @@ class SchemaReader {
 
 Model ReadSchema(sqlite3* db, const std::string& modelName, const std::string& where,
                  const ScriptComments* scriptComments) {
+  // One read transaction: a consistent picture even while another connection writes, and one
+  // lock for all the catalogue queries instead of one each. (A script may have left its own
+  // transaction open; the reading then happens inside it.)
+  struct Transaction {
+    sqlite3* db;
+    bool open;
+    ~Transaction() {
+      if (open) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  } transaction{db, sqlite3_get_autocommit(db) != 0 &&
+                        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK};
   return SchemaReader(db, where, scriptComments).Read(modelName);
 }
 
@@ -1085,11 +1131,12 @@ int Authorize(void* data, int action, const char* /*arg1*/, const char* arg2, co
               const char* /*trigger*/) {
   auto* guard = static_cast<ConnectionGuard*>(data);
   const char* refused = nullptr;
-  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) refused = "attaching or writing other database files is not allowed";
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+    refused = "attaching or writing other database files is not allowed";
   if (action == SQLITE_FUNCTION && arg2 &&
       (EqualsWord(arg2, "LOAD_EXTENSION") || EqualsWord(arg2, "FTS3_TOKENIZER")))
     refused = EqualsWord(arg2, "LOAD_EXTENSION") ? "loading extensions is not allowed"
-                                                  : "registering full-text tokenizers is not allowed";
+                                                 : "registering full-text tokenizers is not allowed";
   if (!refused) return SQLITE_OK;
   guard->refused = refused;
   return SQLITE_DENY;
@@ -1150,16 +1197,19 @@ Model LoadSqliteDatabase(const std::string& path) {
   // committed pages, so then SQLite reads it the usual way.
   bool walMode = header[18] == 2 || header[19] == 2;
   bool walFile = fs::exists(path + "-wal", ec);
-  std::string uri = "file:" + UriPath(fs::absolute(path, ec).string()) + "?mode=ro";
+  fs::path absolute = fs::absolute(path, ec);
+  std::string uri = "file:" + UriPath(ec ? path : absolute.string()) + "?mode=ro";
   if (walMode && !walFile) uri += "&immutable=1";
 
+  sqlite::ConnectionGuard guard;  // outlives the connection that points at it
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   std::unique_ptr<sqlite3, sqlite::CloseConnection> db(raw);
   if (rc != SQLITE_OK)
     throw ModelError(path + ": cannot be opened (" + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)) + ")");
-  sqlite::ConnectionGuard guard;
   sqlite::GuardConnection(db.get(), &guard);
+  sqlite3_busy_timeout(db.get(), 2000);  // a writer holding its lock briefly
   return sqlite::ReadSchema(db.get(), sqlite::ModelNameFromPath(path), path, nullptr);
 }
 

@@ -3,6 +3,7 @@
 // open connection into a Model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -116,8 +117,9 @@ struct SqlToken {
 };
 
 // Tokens of SQL text in order; comments included. Never fails: an unterminated string, quoted
-// name or comment runs to the end of the text, as SQLite reads it.
-std::vector<SqlToken> TokenizeSql(std::string_view text);
+// name or comment runs to the end of the text, as SQLite reads it. Stops after `limit` tokens
+// that are not comments.
+std::vector<SqlToken> TokenizeSql(std::string_view text, std::size_t limit = SIZE_MAX);
 
 // A name as written (bare, "quoted", `quoted`, [quoted] or 'quoted') without its quotes.
 std::string Unquote(std::string_view token);
@@ -134,6 +136,7 @@ struct CreateHead {
   enum Kind { None, Table, View, Index, Trigger } kind = None;
   std::string name;            // unquoted
   std::size_t firstToken = 0;  // index of CREATE among the tokens
+  std::size_t afterName = 0;   // index of the token after the name
 };
 CreateHead ReadCreateHead(std::string_view text, const std::vector<SqlToken>& tokens);
 

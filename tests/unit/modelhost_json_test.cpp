@@ -283,6 +283,9 @@ TEST_F(ModelHostJson, LoadModelHandsDatabasesAndScriptsOn) {
   const std::string message = ErrorOf([&] { return modelhost::LoadModel(database); });
   EXPECT_EQ(message.find("JSON"), std::string::npos) << message;
   EXPECT_NE(message, "(no error)");
+  // A text file named like a database is said to be no database, not read as a script.
+  const std::string text = Write("hello\n", "notes.db");
+  EXPECT_NE(ErrorOf([&] { return modelhost::LoadModel(text); }).find("not a SQLite database"), std::string::npos);
 }
 
 fs::path ExamplesFolder() {

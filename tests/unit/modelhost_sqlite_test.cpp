@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -185,8 +184,9 @@ class ModelHostSqlite : public ::testing::Test {
 
 // Templates name sections and columns by these ids, so they are the same for every database.
 TEST_F(ModelHostSqlite, PropertyTreesKeepTheirDocumentedIds) {
-  Model m = Database("CREATE TABLE t (a);", "harbour.sqlite");
-  EXPECT_EQ(m.name, "harbour");
+  // The file name also has the characters an SQLite URI would misread.
+  Model m = Database("CREATE TABLE t (a);", "harbour #1?%41.sqlite");
+  EXPECT_EQ(m.name, "harbour #1?%41");
   ASSERT_EQ(m.categories.size(), 1u);
   EXPECT_EQ(m.categories[0].name, "Schema");
   EXPECT_EQ(m.categories[0].id, 1);
@@ -320,10 +320,11 @@ TEST_F(ModelHostSqlite, ColumnsCarryWhatTheCatalogueSays) {
       {"numbered", "note", "2|TEXT|false|<null>|<null>|false|rtrim|"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Cells(Column(m, c.table, c.column),
-                    {ids::kColumnPosition, ids::kColumnDeclaredType, ids::kColumnNotNull, ids::kColumnDefault,
-                     ids::kColumnPrimaryKey, ids::kColumnAutoIncrement, ids::kColumnCollation, ids::kColumnHidden}),
-              c.expected)
+    EXPECT_EQ(
+        Cells(Column(m, c.table, c.column),
+              {ids::kColumnPosition, ids::kColumnDeclaredType, ids::kColumnNotNull, ids::kColumnDefault,
+               ids::kColumnPrimaryKey, ids::kColumnAutoIncrement, ids::kColumnCollation, ids::kColumnHidden}),
+        c.expected)
         << c.table << "." << c.column;
 
   // Type|Without Rowid|Strict|Module
@@ -388,14 +389,17 @@ END;
       {"größe", "Größe in Metern; μέγεθος; размер."},
       {"plain", "<null>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cell(Column(m, "tariff", c.column), ids::kColumnComment), c.expected) << c.column;
+  for (const Case& c : cases)
+    EXPECT_EQ(Cell(Column(m, "tariff", c.column), ids::kColumnComment), c.expected) << c.column;
   EXPECT_EQ(Cell(Column(m, "tariff", "currency"), ids::kColumnDefault), "'--not a comment'");
   EXPECT_EQ(Cell(Table(m, "tariff"), ids::kTableComment), "Prices per route and season.");
   EXPECT_EQ(Cell(Table(m, "plain_table"), ids::kTableComment), "Before the\nparenthesis.");
   EXPECT_EQ(Cell(View(m, "current_tariff"), ids::kViewComment), "Prices valid today.");
-  EXPECT_EQ(Cell(Named(Type(m, ids::kTypeIndex).objects, ids::kIndexName, "tariff_season"), ids::kIndexComment),
-            "By season.");
-  EXPECT_EQ(Cell(Named(Type(m, ids::kTypeTrigger).objects, ids::kTriggerName, "tariff_check"), ids::kTriggerComment),
+  EXPECT_EQ(
+      Cell(Named(Type(m, ids::kTypeIndex).objects, ids::kIndexName, "tariff_season"), ids::kIndexComment),
+      "By season.");
+  EXPECT_EQ(Cell(Named(Type(m, ids::kTypeTrigger).objects, ids::kTriggerName, "tariff_check"),
+                 ids::kTriggerComment),
             "Refuses negative prices.");
 }
 
@@ -443,8 +447,8 @@ TEST_F(ModelHostSqlite, IndexesAndForeignKeys) {
   )");
   // Name|Unique|Origin|Partial|Columns|Condition|SQL present
   auto index = [](const Object& o) {
-    return Cells(o, {ids::kTableIndexName, ids::kTableIndexUnique, ids::kTableIndexOrigin, ids::kTableIndexPartial,
-                     ids::kTableIndexColumns, ids::kTableIndexCondition}) +
+    return Cells(o, {ids::kTableIndexName, ids::kTableIndexUnique, ids::kTableIndexOrigin,
+                     ids::kTableIndexPartial, ids::kTableIndexColumns, ids::kTableIndexCondition}) +
            (o.Find(ids::kTableIndexSql) ? "|sql" : "|no sql");
   };
   const auto& portIndexes = Nested(Table(m, "port"), ids::kTableIndexes);
@@ -460,10 +464,10 @@ TEST_F(ModelHostSqlite, IndexesAndForeignKeys) {
   // The Index objects: every index of every table, with its table.
   const auto& indexObjects = Type(m, ids::kTypeIndex).objects;
   EXPECT_EQ(NamesOf(indexObjects, ids::kIndexName),
-            (std::vector<std::string>{"sqlite_autoindex_port_1", "sqlite_autoindex_port_2", "sqlite_autoindex_berth_1",
-                                      "call_open", "call_day"}));
-  EXPECT_EQ(Cells(indexObjects[3], {ids::kIndexTable, ids::kIndexUnique, ids::kIndexPartial, ids::kIndexColumns,
-                                    ids::kIndexCondition, ids::kIndexSql}),
+            (std::vector<std::string>{"sqlite_autoindex_port_1", "sqlite_autoindex_port_2",
+                                      "sqlite_autoindex_berth_1", "call_open", "call_day"}));
+  EXPECT_EQ(Cells(indexObjects[3], {ids::kIndexTable, ids::kIndexUnique, ids::kIndexPartial,
+                                    ids::kIndexColumns, ids::kIndexCondition, ids::kIndexSql}),
             "call|true|true|port_code, at DESC|cancelled = 0|"
             "CREATE UNIQUE INDEX call_open ON call (port_code, at DESC) WHERE cancelled = 0");
 
@@ -500,7 +504,8 @@ TEST_F(ModelHostSqlite, ViewsOverViewsAndTriggers) {
             (std::vector<std::string>{"open_sailing", "next_sailing", "orphan"}));
   std::vector<std::string> columns;
   for (const Object& c : Nested(View(m, "next_sailing"), ids::kViewColumns))
-    columns.push_back(Cells(c, {ids::kViewColumnPosition, ids::kViewColumnName, ids::kViewColumnDeclaredType}));
+    columns.push_back(
+        Cells(c, {ids::kViewColumnPosition, ids::kViewColumnName, ids::kViewColumnDeclaredType}));
   EXPECT_EQ(columns, (std::vector<std::string>{"1|sailing|INTEGER", "2|departs|TEXT", "3|two|"}));
   // A view whose table is gone keeps its definition; it has no columns to show.
   EXPECT_TRUE(Nested(View(m, "orphan"), ids::kViewColumns).empty());
@@ -508,7 +513,8 @@ TEST_F(ModelHostSqlite, ViewsOverViewsAndTriggers) {
 
   std::vector<std::string> triggers;
   for (const Object& t : Type(m, ids::kTypeTrigger).objects)
-    triggers.push_back(Cells(t, {ids::kTriggerName, ids::kTriggerTable, ids::kTriggerTiming, ids::kTriggerEvent}));
+    triggers.push_back(
+        Cells(t, {ids::kTriggerName, ids::kTriggerTable, ids::kTriggerTiming, ids::kTriggerEvent}));
   EXPECT_EQ(triggers, (std::vector<std::string>{"sailing_log|sailing|AFTER|UPDATE OF status, departs",
                                                 "sailing_guard|sailing|BEFORE|DELETE",
                                                 "open_sailing_add|open_sailing|INSTEAD OF|INSERT"}));
@@ -542,8 +548,8 @@ TEST_F(ModelHostSqlite, VirtualTablesKnownAndUnknown) {
   std::vector<std::string> columns;
   for (const Object& c : Nested(docs, ids::kTableColumns))
     columns.push_back(Cells(c, {ids::kColumnName, ids::kColumnHidden, ids::kColumnComment}));
-  EXPECT_EQ(columns, (std::vector<std::string>{"title||Shown in results.", "body||<null>", "docs|hidden|<null>",
-                                               "rank|hidden|<null>"}));
+  EXPECT_EQ(columns, (std::vector<std::string>{"title||Shown in results.", "body||<null>",
+                                               "docs|hidden|<null>", "rank|hidden|<null>"}));
   EXPECT_EQ(Cell(Table(m, "docs_config"), ids::kTableType), "shadow table");
 
   // A module this SQLite does not have: the table is listed with its statement and no columns.
@@ -579,12 +585,14 @@ TEST_F(ModelHostSqlite, ReadsWithoutWritingAnything) {
     SCOPED_TRACE(mode);
     TempFolder folder;
     const std::string path = folder / "fleet.db";
-    Execute(path, std::string("PRAGMA journal_mode = ") + mode + "; CREATE TABLE vessel (id INTEGER PRIMARY KEY);");
+    Execute(path,
+            std::string("PRAGMA journal_mode = ") + mode + "; CREATE TABLE vessel (id INTEGER PRIMARY KEY);");
     ::chmod(path.c_str(), 0444);
     const std::set<std::string> before = Names(folder.path());
     const std::string bytes = ReadBytes(path);
     Model m = modelhost::LoadSqliteDatabase(path);
-    EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName), (std::vector<std::string>{"vessel"}));
+    EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName),
+              (std::vector<std::string>{"vessel"}));
     EXPECT_EQ(Names(folder.path()), before);
     EXPECT_EQ(ReadBytes(path), bytes);
   }
@@ -593,7 +601,8 @@ TEST_F(ModelHostSqlite, ReadsWithoutWritingAnything) {
   Execute(path, "PRAGMA journal_mode = WAL; CREATE TABLE early (a);");
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE late (b);", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE late (b);", nullptr, nullptr,
+                         nullptr),
             SQLITE_OK);
   Model m = modelhost::LoadSqliteDatabase(path);
   sqlite3_close(writer);
@@ -607,13 +616,21 @@ TEST_F(ModelHostSqlite, FilesThatAreNotDatabases) {
   WriteFile(m_folder / "short.db", "SQLite format 3");
   WriteFile(m_folder / "mangled.db", std::string("SQLite format 3\0", 16) + std::string(4080, '\xFF'));
   fs::create_directory(m_folder / "folder.db");
+  Execute(m_folder / "damaged.db", "CREATE TABLE a (x); CREATE TABLE b (y);");
+  std::string damaged = ReadBytes(m_folder / "damaged.db");
+  damaged.replace(100, 8, 8, '\xAB');  // the schema page's header
+  WriteFile(m_folder / "damaged.db", damaged);
   struct Case {
     const char* file;
     const char* expected;
   } cases[] = {
-      {"notes.txt", ": not a SQLite database"},   {"empty.db", ": not a SQLite database"},
-      {"short.db", ": not a SQLite database"},    {"mangled.db", ": not a SQLite database"},
-      {"missing.db", ": no such file"},           {"folder.db", ": is a folder, not a SQLite database"},
+      {"damaged.db", ": the database is damaged (database disk image is malformed)"},
+      {"notes.txt", ": not a SQLite database"},
+      {"empty.db", ": not a SQLite database"},
+      {"short.db", ": not a SQLite database"},
+      {"mangled.db", ": not a SQLite database"},
+      {"missing.db", ": no such file"},
+      {"folder.db", ": is a folder, not a SQLite database"},
   };
   for (const Case& c : cases) {
     const std::string path = m_folder / c.file;
@@ -694,7 +711,8 @@ TEST_F(ModelHostSqlite, ScriptErrorsNameTheLine) {
     std::string script;
     std::string expected;
   } cases[] = {
-      {"CREATE TABLE a (x);\n\nCREATE TABLE b (\n  y INT,\n  z TEXT FOO(,\n);\n", ":5: near \",\": syntax error"},
+      {"CREATE TABLE a (x);\n\nCREATE TABLE b (\n  y INT,\n  z TEXT FOO(,\n);\n",
+       ":5: near \",\": syntax error"},
       {"CREATE TABLE a (x UNIQUE);\nINSERT INTO a VALUES (1);\n-- again\nINSERT INTO a VALUES (1);\n",
        ":4: UNIQUE constraint failed: a.x"},
       {"/* one */ /* two */\n\nCREATE INDEX i ON missing (x);", ":3: no such table: main.missing"},
@@ -737,7 +755,8 @@ TEST_F(ModelHostSqlite, SampleSchemaAsScriptAndAsDatabase) {
   EXPECT_EQ(Cell(Table(fromScript, "port"), ids::kTableComment),
             "A harbour the company calls at, on an island or on the mainland.");
   EXPECT_EQ(Cell(Table(fromDatabase, "port"), ids::kTableComment), "<null>");
-  EXPECT_EQ(Cell(Table(fromDatabase, "vessel_class"), ids::kTableComment), "A design that several vessels are built to.");
+  EXPECT_EQ(Cell(Table(fromDatabase, "vessel_class"), ids::kTableComment),
+            "A design that several vessels are built to.");
   EXPECT_EQ(Cell(Column(fromDatabase, "café_menu", "описание"), ids::kColumnComment),
             "Описание для русскоязычных гостей.");
 }
