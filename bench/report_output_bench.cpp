@@ -1,12 +1,14 @@
-// TEXT output over a fake-host model: 2,000 objects with 30 columns each and a nested collection
-// of 3 objects with 5 columns. Reports cells written per second.
+// TEXT and HTML output over a fake-host model: 2,000 objects with 30 columns each and a nested
+// collection of 3 objects with 5 columns. Reports cells written per second and the bytes written.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "quillet/generate/gen_data.h"
 #include "quillet/host/model_host.h"
+#include "quillet/html/gen_html_target.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
@@ -52,20 +54,30 @@ fake::Model WideModel() {
   return m;
 }
 
-void BM_TextOutput(benchmark::State& state) {
+std::uintmax_t FolderBytes(const std::filesystem::path& dir) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  return bytes;
+}
+
+// state.range(0) is the output type: 3 TEXT, 1 HTML.
+void BM_Output(benchmark::State& state) {
+  const int nOutputType = static_cast<int>(state.range(0));
   SetUIServices(std::make_unique<CScriptedUIServices>());
   fake::FakeInterface host(WideModel());
   fake::CurrentInterface() = &host;
   CQLTModelHost::Instance().Connect(&fake::Factory);
   CQLTPreferences::Instance().SetDefaults();
   const auto dir = std::filesystem::temp_directory_path() / ("qlt-bench-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
   g_strReportDirectory = dir.string() + "/";
 
   auto& t = CQLTTemplate::Instance();
   t.Clear();
   t.SetFileName("wide", "qlt");
   t.AddDocument();
-  t.SetOutputType(QLT_OUTPUT_TEXT);
+  t.SetOutputType(nOutputType);
   const fake::FakeID type(kType), nested(kNested);
   const int item = t.AddSection(&type, "Wide");
   for (int c = 0; c < kColumns; ++c) {
@@ -86,24 +98,32 @@ void BM_TextOutput(benchmark::State& state) {
     CQLTModelObjectProperty* mop = host.GetObjectProperties(const_cast<fake::FakeID*>(&type));
     CQLTModelHost::Instance().SelectProperties(t.GetItem(item)->GetTree()->GetRoot(), mop);
     auto* data = new CGenData("wide");
-    data->AddRecordSet(host.GetRecordSet(mop, QLT_OUTPUT_TEXT));
+    data->AddRecordSet(host.GetRecordSet(mop, nOutputType));
     data->AddTitle("1. Wide");
     mop->Release();
     CQLTRunProgress progress;
     progress.SetRange(0, 10, 1);
     state.ResumeTiming();
 
-    CGenCSVTarget target(data, &progress);
-    if (!target.Generate()) state.SkipWithError("Generate failed");
-    cells += static_cast<std::int64_t>(kObjects) * kNestedObjects * (kColumns + kNestedColumns);
+    std::unique_ptr<CGenTarget> target;
+    if (nOutputType == QLT_OUTPUT_HTML)
+      target = std::make_unique<CGenHTMLTarget>(data, &progress);
+    else
+      target = std::make_unique<CGenCSVTarget>(data, &progress);
+    if (!target->Generate()) state.SkipWithError("Generate failed");
+    // TEXT repeats each object's 30 values on its 3 nested lines; HTML writes each value once.
+    cells += nOutputType == QLT_OUTPUT_HTML
+                 ? static_cast<std::int64_t>(kObjects) * (kColumns + kNestedObjects * kNestedColumns)
+                 : static_cast<std::int64_t>(kObjects) * kNestedObjects * (kColumns + kNestedColumns);
   }
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(FolderBytes(dir));
   t.Clear();
   fake::CurrentInterface() = nullptr;
   CQLTModelHost::Instance().Connect(&fake::NullFactory);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_TextOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Output)->Arg(QLT_OUTPUT_TEXT)->Arg(QLT_OUTPUT_HTML)->ArgName("type")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
