@@ -123,7 +123,11 @@ void BM_Output(benchmark::State& state) {
   CQLTModelHost::Instance().Connect(&fake::NullFactory);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Output)->Arg(QLT_OUTPUT_TEXT)->Arg(QLT_OUTPUT_HTML)->ArgName("type")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Output)
+    ->Arg(QLT_OUTPUT_TEXT)
+    ->Arg(QLT_OUTPUT_HTML)
+    ->ArgName("type")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,8 +29,8 @@ class ModelInterface : public CQLTModelObjectInterface {
   ID_OBJECT* GetIDPrototype() override;
   ID_OBJECT* CreateID() override;
   BOOL IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) override;
-  QLTPictureList* GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat, const CString& strFolder,
-                                   BOOL bForPdf) override;
+  QLTPictureList* GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
+                                   const CString& strFolder, BOOL bForPdf) override;
   CMapStringToString* GetForeignReportTypes() override;
   CString GetModelName() override;
   void SetCurrentTemplate(const CString& strPath) override;

@@ -37,7 +37,8 @@ BOOL CQLTModelHost::CheckPictures(const QLTPictureList* pPictures, CQLTErrorsDlg
     if (pEntry->pPicture)
       bAny = TRUE;
     else
-      errors.AddError(fmt::sprintf("%s - %s (%d)", pEntry->strName, LoadString(IDS_PICTURE_NOT_GENERATED), nSection));
+      errors.AddError(
+          fmt::sprintf("%s - %s (%d)", pEntry->strName, LoadString(IDS_PICTURE_NOT_GENERATED), nSection));
   }
   return bAny;
 }

@@ -15,7 +15,9 @@ CGenData::~CGenData() {
   }
 }
 
-void CGenData::AddRecordSet(CQLTRecordSet* pRecordSet) { m_arrData.push_back({QLT_DATA_RECORDSET, pRecordSet}); }
+void CGenData::AddRecordSet(CQLTRecordSet* pRecordSet) {
+  m_arrData.push_back({QLT_DATA_RECORDSET, pRecordSet});
+}
 
 void CGenData::AddPictures(QLTPictureList* pPictures) { m_arrData.push_back({QLT_DATA_PICTURES, pPictures}); }
 

@@ -36,9 +36,12 @@ using PicturesPtr = std::unique_ptr<QLTPictureList, DestroyPictures>;
 
 const char* OutputTypeName(int nOutputType) {
   switch (nOutputType) {
-    case QLT_OUTPUT_RTF: return "RTF";
-    case QLT_OUTPUT_PDF: return "PDF";
-    default: return nullptr;
+    case QLT_OUTPUT_RTF:
+      return "RTF";
+    case QLT_OUTPUT_PDF:
+      return "PDF";
+    default:
+      return nullptr;
   }
 }
 
@@ -46,28 +49,38 @@ const char* OutputTypeName(int nOutputType) {
 
 int ProgressSteps(int nOutputType, int nItemCount) {
   switch (nOutputType) {
-    case QLT_OUTPUT_HTML: return 2 * nItemCount + 3;
+    case QLT_OUTPUT_HTML:
+      return 2 * nItemCount + 3;
     case QLT_OUTPUT_RTF:
-    case QLT_OUTPUT_PDF: return 2 * nItemCount + 5;
-    case QLT_OUTPUT_TEXT: return 2 * nItemCount;
-    default: return -1;
+    case QLT_OUTPUT_PDF:
+      return 2 * nItemCount + 5;
+    case QLT_OUTPUT_TEXT:
+      return 2 * nItemCount;
+    default:
+      return -1;
   }
 }
 
 int PictureFormatFor(int nOutputType) {
   switch (nOutputType) {
     case QLT_OUTPUT_HTML:
-    case QLT_OUTPUT_PDF: return 2;
-    case QLT_OUTPUT_RTF: return 1;
-    default: return 0;
+    case QLT_OUTPUT_PDF:
+      return 2;
+    case QLT_OUTPUT_RTF:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 std::unique_ptr<CGenTarget> MakeGenerator(int nOutputType, CGenData* pData, CQLTRunProgress* pProgress) {
   switch (nOutputType) {
-    case QLT_OUTPUT_HTML: return std::make_unique<CGenHTMLTarget>(pData, pProgress);
-    case QLT_OUTPUT_TEXT: return std::make_unique<CGenCSVTarget>(pData, pProgress);
-    default: return nullptr;
+    case QLT_OUTPUT_HTML:
+      return std::make_unique<CGenHTMLTarget>(pData, pProgress);
+    case QLT_OUTPUT_TEXT:
+      return std::make_unique<CGenCSVTarget>(pData, pProgress);
+    default:
+      return nullptr;
   }
 }
 
@@ -84,16 +97,18 @@ int CQLTModelHost::RunReport() {
     auto pData = std::make_unique<CGenData>(tmpl.GetTitle());
     const int nOutputType = tmpl.GetOutputType();
     if (nOutputType < QLT_OUTPUT_HTML || nOutputType > QLT_OUTPUT_PDF) {
-      AfxMessageBox(fmt::sprintf("The template's output type %d is none of HTML, RTF, TEXT and PDF: nothing was run.",
-                                 nOutputType),
-                    MsgButtons::OK, MsgIcon::Error);
+      AfxMessageBox(
+          fmt::sprintf("The template's output type %d is none of HTML, RTF, TEXT and PDF: nothing was run.",
+                       nOutputType),
+          MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
     if (nOutputType == QLT_OUTPUT_RTF || nOutputType == QLT_OUTPUT_PDF) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
-      AfxMessageBox(fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
-                                 OutputTypeName(nOutputType)),
-                    MsgButtons::OK, MsgIcon::Error);
+      AfxMessageBox(
+          fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
+                       OutputTypeName(nOutputType)),
+          MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
     const int nPictureFormat = PictureFormatFor(nOutputType);
@@ -134,7 +149,8 @@ int CQLTModelHost::RunReport() {
           CString strMessage = LoadString(IDS_TOO_LARGE);
           // Names the section before the one that failed; the first section has none before it.
           if (nItemCount > 2 && i > 1)
-            strMessage += LoadString(IDS_LAST_GOOD_SECTION) + tmpl.GetItem(i - 1)->GetFormat()->GetDescription();
+            strMessage +=
+                LoadString(IDS_LAST_GOOD_SECTION) + tmpl.GetItem(i - 1)->GetFormat()->GetDescription();
           AfxMessageBox(strMessage, MsgButtons::OK, MsgIcon::Error);
           bStopped = true;
           break;
@@ -143,8 +159,8 @@ int CQLTModelHost::RunReport() {
         bAnyData = true;
         pData->AddTitle(fmt::sprintf("%d. ", i) + strDescription);
       } else {
-        PicturesPtr pPictures(
-            pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder, nOutputType == QLT_OUTPUT_PDF));
+        PicturesPtr pPictures(pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
+                                                      nOutputType == QLT_OUTPUT_PDF));
         if (pPictures && CheckPictures(pPictures.get(), errors, i)) {
           pData->AddPictures(pPictures.release());
           bAnyData = true;

@@ -190,16 +190,16 @@ class QLT_EXPORT QLTPicture {
   QLTPicture();
   virtual ~QLTPicture();
 
-  CString strFileName;                       // image file, relative to the images subfolder
-  std::vector<std::uint8_t> metafile;        // embedded picture bytes, for documents that embed it
-  int nScale = 100;                          // in percent
+  CString strFileName;                 // image file, relative to the images subfolder
+  std::vector<std::uint8_t> metafile;  // embedded picture bytes, for documents that embed it
+  int nScale = 100;                    // in percent
   CArray<QLTDiagramObject> objects;
 };
 
 // One entry of a picture list. Allocated with new by the host, deleted by Quillet.
 struct QLTPictureEntry {
-  std::int32_t nKind = 0;            // not touched by the list's destruction
-  QLTPicture* pPicture = nullptr;    // null when the picture could not be generated
+  std::int32_t nKind = 0;          // not touched by the list's destruction
+  QLTPicture* pPicture = nullptr;  // null when the picture could not be generated
   CString strName;
   CArray<CQLTRecordSet*, CQLTRecordSet*> recordSets;  // neither deleted nor released by Quillet
   CArray<ID_OBJECT*, ID_OBJECT*> typeIDs;             // one per record set; not released

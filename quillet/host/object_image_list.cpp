@@ -9,21 +9,56 @@ namespace {
 
 // The base images, drawn as 16 x 15 character maps: a folder (a category), a table (an object
 // type) and a small bar (a property). '.' is the mask colour.
+// clang-format off
 constexpr std::array<std::string_view, 15> kFolder = {
-    "................", "................", ".#####..........", "#yyyyy#.........",
-    "#yyyyyy########.", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#",
-    "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#",
-    "################", "................", "................"};
+    "................",
+    "................",
+    ".#####..........",
+    "#yyyyy#.........",
+    "#yyyyyy########.",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "#yyyyyyyyyyyyyy#",
+    "################",
+    "................",
+    "................"};
 constexpr std::array<std::string_view, 15> kObject = {
-    "................", ".##############.", ".#bbbbbbbbbbbb#.", ".#bbbbbbbbbbbb#.",
-    ".##############.", ".#ww#wwwwwwwww#.", ".##############.", ".#ww#wwwwwwwww#.",
-    ".##############.", ".#ww#wwwwwwwww#.", ".##############.", ".#ww#wwwwwwwww#.",
-    ".##############.", "................", "................"};
+    "................",
+    ".##############.",
+    ".#bbbbbbbbbbbb#.",
+    ".#bbbbbbbbbbbb#.",
+    ".##############.",
+    ".#ww#wwwwwwwww#.",
+    ".##############.",
+    ".#ww#wwwwwwwww#.",
+    ".##############.",
+    ".#ww#wwwwwwwww#.",
+    ".##############.",
+    ".#ww#wwwwwwwww#.",
+    ".##############.",
+    "................",
+    "................"};
 constexpr std::array<std::string_view, 15> kProperty = {
-    "................", "................", "................", "................",
-    "................", "...##########...", "...#gggggggg#...", "...#gggggggg#...",
-    "...#gggggggg#...", "...##########...", "................", "................",
-    "................", "................", "................"};
+    "................",
+    "................",
+    "................",
+    "................",
+    "................",
+    "...##########...",
+    "...#gggggggg#...",
+    "...#gggggggg#...",
+    "...#gggggggg#...",
+    "...##########...",
+    "................",
+    "................",
+    "................",
+    "................",
+    "................"};
+// clang-format on
 
 std::uint32_t Rgba(COLORREF c) { return 0xFF000000u | c; }
 
@@ -34,12 +69,24 @@ QLTImage Draw(const std::array<std::string_view, 15>& rows) {
   for (auto row : rows) {
     for (char c : row) {
       switch (c) {
-        case '#': image.pixels.push_back(Rgba(RGB(64, 64, 64))); break;
-        case 'y': image.pixels.push_back(Rgba(RGB(240, 208, 96))); break;
-        case 'b': image.pixels.push_back(Rgba(RGB(48, 96, 176))); break;
-        case 'w': image.pixels.push_back(Rgba(RGB(255, 255, 255))); break;
-        case 'g': image.pixels.push_back(Rgba(RGB(64, 160, 96))); break;
-        default: image.pixels.push_back(Rgba(CQLTObjectImageList::kMaskColour)); break;
+        case '#':
+          image.pixels.push_back(Rgba(RGB(64, 64, 64)));
+          break;
+        case 'y':
+          image.pixels.push_back(Rgba(RGB(240, 208, 96)));
+          break;
+        case 'b':
+          image.pixels.push_back(Rgba(RGB(48, 96, 176)));
+          break;
+        case 'w':
+          image.pixels.push_back(Rgba(RGB(255, 255, 255)));
+          break;
+        case 'g':
+          image.pixels.push_back(Rgba(RGB(64, 160, 96)));
+          break;
+        default:
+          image.pixels.push_back(Rgba(CQLTObjectImageList::kMaskColour));
+          break;
       }
     }
   }

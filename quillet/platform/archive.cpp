@@ -30,8 +30,7 @@ CArchive::~CArchive() = default;
 
 void CArchive::Need(std::size_t nCount, const char* what) const {
   if (m_mode != load) throw CArchiveException("archive is not loading");
-  if (nCount > Remaining())
-    throw CArchiveException(std::string("unexpected end of file reading ") + what);
+  if (nCount > Remaining()) throw CArchiveException(std::string("unexpected end of file reading ") + what);
 }
 
 BYTE CArchive::ReadByte() {
@@ -188,7 +187,7 @@ void CArchive::WriteFont(const LOGFONT& lf) {
   WriteDWord(static_cast<DWORD>(lf.lfEscapement));
   WriteDWord(static_cast<DWORD>(lf.lfOrientation));
   WriteDWord(static_cast<DWORD>(lf.lfWeight));
-  const BYTE bytes[8] = {lf.lfItalic,   lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
+  const BYTE bytes[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
                          lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
   Write(bytes, 8);
   Write(lf.lfFaceName, LF_FACESIZE);

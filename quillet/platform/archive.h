@@ -54,16 +54,46 @@ class QLT_EXPORT CArchive {
   void Write(const void* pBuf, std::size_t nCount);
 
   // Stream forms, as identifiers are used to writing them.
-  CArchive& operator<<(BYTE b) { WriteByte(b); return *this; }
-  CArchive& operator<<(WORD w) { WriteWord(w); return *this; }
-  CArchive& operator<<(DWORD d) { WriteDWord(d); return *this; }
-  CArchive& operator<<(std::int32_t l) { WriteDWord(static_cast<DWORD>(l)); return *this; }
-  CArchive& operator<<(const CString& s) { WriteString(s); return *this; }
-  CArchive& operator>>(BYTE& b) { b = ReadByte(); return *this; }
-  CArchive& operator>>(WORD& w) { w = ReadWord(); return *this; }
-  CArchive& operator>>(DWORD& d) { d = ReadDWord(); return *this; }
-  CArchive& operator>>(std::int32_t& l) { l = static_cast<std::int32_t>(ReadDWord()); return *this; }
-  CArchive& operator>>(CString& s) { s = ReadString(); return *this; }
+  CArchive& operator<<(BYTE b) {
+    WriteByte(b);
+    return *this;
+  }
+  CArchive& operator<<(WORD w) {
+    WriteWord(w);
+    return *this;
+  }
+  CArchive& operator<<(DWORD d) {
+    WriteDWord(d);
+    return *this;
+  }
+  CArchive& operator<<(std::int32_t l) {
+    WriteDWord(static_cast<DWORD>(l));
+    return *this;
+  }
+  CArchive& operator<<(const CString& s) {
+    WriteString(s);
+    return *this;
+  }
+  CArchive& operator>>(BYTE& b) {
+    b = ReadByte();
+    return *this;
+  }
+  CArchive& operator>>(WORD& w) {
+    w = ReadWord();
+    return *this;
+  }
+  CArchive& operator>>(DWORD& d) {
+    d = ReadDWord();
+    return *this;
+  }
+  CArchive& operator>>(std::int32_t& l) {
+    l = static_cast<std::int32_t>(ReadDWord());
+    return *this;
+  }
+  CArchive& operator>>(CString& s) {
+    s = ReadString();
+    return *this;
+  }
 
  private:
   void Need(std::size_t nCount, const char* what) const;

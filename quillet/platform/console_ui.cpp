@@ -131,7 +131,8 @@ void TruncateToColumns(CString& text, int nColumns) {
 
 class CConsoleProgressView : public CProgressView {
  public:
-  explicit CConsoleProgressView(const CString& title) : m_strTitle(title), m_bTerminal(isatty(STDERR_FILENO) == 1) {
+  explicit CConsoleProgressView(const CString& title)
+      : m_strTitle(title), m_bTerminal(isatty(STDERR_FILENO) == 1) {
     if (g_nLiveViews++ == 0) {
       g_bInterrupted = 0;
       g_nInterrupts = 0;
@@ -256,6 +257,7 @@ void CConsoleUIServices::ShowErrors(const CString& title, const CString& text) {
 
 // A console has no folder chooser to offer, so the choice always comes back as cancelled; hosts
 // that run without a desktop take folders from their command line instead.
-std::optional<CString> CConsoleUIServices::ChooseFolder(const CString& /*prompt*/, const CString& /*initialFolder*/) {
+std::optional<CString> CConsoleUIServices::ChooseFolder(const CString& /*prompt*/,
+                                                        const CString& /*initialFolder*/) {
   return std::nullopt;
 }

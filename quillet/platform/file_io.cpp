@@ -138,7 +138,8 @@ void ReplaceFileAtomically(const std::string& path, const void* pData, std::size
 BOOL EnsureFolder(const CString& path) {
   if (::access(path.c_str(), F_OK) == 0) return TRUE;
 
-  for (CString::size_type nSlash = path.find('/'); nSlash != CString::npos; nSlash = path.find('/', nSlash + 1)) {
+  for (CString::size_type nSlash = path.find('/'); nSlash != CString::npos;
+       nSlash = path.find('/', nSlash + 1)) {
     if (nSlash == 0) continue;  // the root of an absolute path
     // Once one level cannot be made, the ones below it cannot either; the final mkdir reports it.
     if (::mkdir(path.substr(0, nSlash).c_str(), 0777) != 0 && errno != EEXIST) break;
@@ -164,7 +165,8 @@ void DeleteFiles(const CString& pattern) {
   while (const dirent* pEntry = ::readdir(pDir)) {
     std::string_view name = pEntry->d_name;
     if (name == "." || name == "..") continue;
-    if (::fnmatch(namePattern.c_str(), pEntry->d_name, 0) == 0) matches.push_back(folderPrefix + pEntry->d_name);
+    if (::fnmatch(namePattern.c_str(), pEntry->d_name, 0) == 0)
+      matches.push_back(folderPrefix + pEntry->d_name);
   }
   ::closedir(pDir);
 

@@ -44,9 +44,12 @@ std::unique_ptr<CProgressView> CScriptedUIServices::CreateProgressView(const CSt
   return std::make_unique<CScriptedProgressView>(*this);
 }
 
-void CScriptedUIServices::ShowErrors(const CString& /*title*/, const CString& text) { shownErrors.push_back(text); }
+void CScriptedUIServices::ShowErrors(const CString& /*title*/, const CString& text) {
+  shownErrors.push_back(text);
+}
 
-std::optional<CString> CScriptedUIServices::ChooseFolder(const CString& /*prompt*/, const CString& /*initialFolder*/) {
+std::optional<CString> CScriptedUIServices::ChooseFolder(const CString& /*prompt*/,
+                                                         const CString& /*initialFolder*/) {
   if (folders.empty()) return std::nullopt;
   std::optional<CString> folder = std::move(folders.front());
   folders.pop_front();

@@ -33,7 +33,9 @@ std::unique_ptr<CUIServices> g_pServices;
 // strerror_r comes in two shapes depending on the feature macros: the GNU one returns the text,
 // the XSI one fills the buffer and returns a status. Overloads pick whichever is declared.
 [[maybe_unused]] const char* ErrorTextFrom(const char* pText, const char* /*buffer*/) { return pText; }
-[[maybe_unused]] const char* ErrorTextFrom(int nStatus, const char* buffer) { return nStatus == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* ErrorTextFrom(int nStatus, const char* buffer) {
+  return nStatus == 0 ? buffer : nullptr;
+}
 
 }  // namespace
 

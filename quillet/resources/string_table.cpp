@@ -75,7 +75,8 @@ constexpr StringTableEntry kStrings[] = {
     {32846, "Getting data for section: "},
     {32848, "No selection for section: "},
     {32849,
-     "Quillet Runtime Error! Problems with the client application. Please report it as a problem to Gantry Tarn "
+     "Quillet Runtime Error! Problems with the client application. Please report it as a problem to Gantry "
+     "Tarn "
      "Data Modeler / Gantry Process Modeler support team."},
 
     // Editor and preferences.
@@ -137,7 +138,8 @@ constexpr StringTableEntry kStrings[] = {
     // RTF table of contents.
     {32899, "Table of Contents"},
     {32900,
-     "'Table of Contents' needs to be generated! For instance, if this is Microsoft Word then you need to select "
+     "'Table of Contents' needs to be generated! For instance, if this is Microsoft Word then you need to "
+     "select "
      "this text, bring up the context menu - right mouse click, and choose 'Update Field'."},
 
     // Factory font members, as decimal text: lfWidth, lfEscapement, lfOrientation, lfItalic,
@@ -213,7 +215,8 @@ constexpr StringTableEntry kStrings[] = {
     {32971, "Ledger"},
     {32972, "11x17"},
 
-    {32973, "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
+    {32973,
+     "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
 };
 
 constexpr bool IsStrictlyAscending() {

@@ -163,9 +163,9 @@ void CQLTDocFormat::ApplyPreferences(int nGroup) {
 
 void CQLTDocFormat::Serialize(CArchive& ar) {
   ExchangeAll(ar, m_strTitle, m_pTitleFont, m_crTitle, m_strHeader, m_pHeaderFont, m_crHeader, m_nHeaderAlign,
-              m_strFooter, m_pFooterFont, m_crFooter, m_nFooterAlign, m_strDefinition, m_TextExport.m_bDuplicates,
-              m_TextExport.m_nDelimiter, m_TextExport.m_nQualifier, m_TextExport.m_strDelimiter, m_strOutputFolder,
-              m_bDefaultOutputFolder, m_nPictureMode);
+              m_strFooter, m_pFooterFont, m_crFooter, m_nFooterAlign, m_strDefinition,
+              m_TextExport.m_bDuplicates, m_TextExport.m_nDelimiter, m_TextExport.m_nQualifier,
+              m_TextExport.m_strDelimiter, m_strOutputFolder, m_bDefaultOutputFolder, m_nPictureMode);
   // Older files end the block earlier: their missing fields take the values of their time.
   const WORD nVersion = ar.IsStoring() ? kCurrentFileVersion : GetReadingFileVersion();
   if (nVersion >= kMaxColumnWidthSince)
@@ -301,6 +301,6 @@ void CQLTColFormat::ApplyPreferences(int nGroup) {
 // record's field order.
 void CQLTColFormat::Serialize(CArchive& ar) {
   // The file keeps the alignment last, after the cell colours.
-  ExchangeAll(ar, m_strName, m_pHeaderFont, m_crHeaderFore, m_crHeaderBack, m_pCellFont, m_crCellFore, m_crCellBack,
-              m_nAlign);
+  ExchangeAll(ar, m_strName, m_pHeaderFont, m_crHeaderFore, m_crHeaderBack, m_pCellFont, m_crCellFore,
+              m_crCellBack, m_nAlign);
 }

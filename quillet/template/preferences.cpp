@@ -182,7 +182,8 @@ BOOL CQLTPreferences::Load(const CString& strPath) {
 }
 
 BOOL CQLTPreferences::LoadBytes(const std::uint8_t* pData, std::size_t nSize) {
-  const bool bMagic = nSize >= kMagic.size() && std::string_view(reinterpret_cast<const char*>(pData), kMagic.size()) == kMagic;
+  const bool bMagic = nSize >= kMagic.size() &&
+                      std::string_view(reinterpret_cast<const char*>(pData), kMagic.size()) == kMagic;
   // Read into a copy so that a damaged file changes nothing.
   CQLTPreferences loaded = *this;
   try {

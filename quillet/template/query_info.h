@@ -22,9 +22,10 @@ class CQueryInfo {
   ~CQueryInfo();
 
   CString m_strName;
-  ID_OBJECT* m_pID = nullptr;       // owned (Release)
+  ID_OBJECT* m_pID = nullptr;  // owned (Release)
   BOOL m_bSelected = 1;
-  CQLTFormat* m_pFormat = nullptr;  // owned; CQLTTabFormat for the root and inner nodes, CQLTColFormat for leaves
+  CQLTFormat* m_pFormat =
+      nullptr;  // owned; CQLTTabFormat for the root and inner nodes, CQLTColFormat for leaves
 };
 
 class CMOPInfo {

@@ -142,7 +142,7 @@ class CQLTDocModelObjectProperty : public CQLTModelObjectProperty {
   void Release() override;
 
   CChoiceNode* m_pNode;
-  CChoiceTree* m_pTree;  // owned, root adapter only
+  CChoiceTree* m_pTree;                                    // owned, root adapter only
   std::vector<CQLTDocModelObjectProperty*> m_arrChildren;  // owned
   int m_nNext = -1;
 };

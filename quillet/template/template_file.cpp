@@ -1,9 +1,9 @@
 #include "quillet/template/template_file.h"
 
 #include <algorithm>
-#include <optional>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "quillet/host/model_host.h"
@@ -70,8 +70,15 @@ std::optional<std::int32_t> RenumberedValue(const ID_OBJECT& parent, const ID_OB
   const auto* pId = dynamic_cast<const ID_OBJECTLong*>(&id);
   if (!pParent || !pId) return std::nullopt;
   static constexpr std::array<std::int32_t, 6> kParents = {106, 108, 115, 212, 214, 159};
-  static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 9> kRenumbered = {
-      {{222, 23}, {102, 24}, {108, 27}, {194, 47}, {218, 49}, {140, 38}, {106, 3029}, {105, 3030}, {168, 3032}}};
+  static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 9> kRenumbered = {{{222, 23},
+                                                                                        {102, 24},
+                                                                                        {108, 27},
+                                                                                        {194, 47},
+                                                                                        {218, 49},
+                                                                                        {140, 38},
+                                                                                        {106, 3029},
+                                                                                        {105, 3030},
+                                                                                        {168, 3032}}};
   if (std::find(kParents.begin(), kParents.end(), pParent->m_lValue) == kParents.end()) return std::nullopt;
   for (const auto& [from, to] : kRenumbered)
     if (pId->m_lValue == from) return to;
@@ -194,7 +201,9 @@ SRecord ReadNodeRecord(CArchive& ar, const CIdContext& ids, const ID_OBJECT& par
 // unambiguously, so it is read and left out, and it takes no children.
 bool IsNullId(const SRecord& rec, const CIdContext& ids) { return rec.fileId->IsEqual(ids.Null()); }
 // Records of the host's root identifier and damaged ones are read but not kept.
-bool IsKept(const SRecord& rec, const CIdContext& ids) { return !ids.IsDropped(*rec.fileId) && !IsNullId(rec, ids); }
+bool IsKept(const SRecord& rec, const CIdContext& ids) {
+  return !ids.IsDropped(*rec.fileId) && !IsNullId(rec, ids);
+}
 
 // A node read so far, with the identifier the file gave it: children name their parent by that
 // identifier even when the node itself was renumbered. A null node stands for a record that was
@@ -228,7 +237,8 @@ std::unique_ptr<CQueryTree> ReadLevelTree(CArchive& ar, const CIdContext& ids) {
       }
       SRecord rec = ReadNodeRecord(ar, ids, *parent);
       CQueryNode* pNode = nullptr;
-      if (pMatch && pMatch->pNode && IsKept(rec, ids)) pNode = pTree->AddChild(std::move(rec.info), pMatch->pNode);
+      if (pMatch && pMatch->pNode && IsKept(rec, ids))
+        pNode = pTree->AddChild(std::move(rec.info), pMatch->pNode);
       if (!rec.bLeaf && !IsNullId(rec, ids)) next.push_back({pNode, std::move(rec.fileId)});
       previousParent = std::move(parent);
       pPreviousMatch = pMatch;
@@ -261,19 +271,24 @@ std::unique_ptr<CQueryTree> ReadPathTree(CArchive& ar, const CIdContext& ids) {
     }
     SRecord rec = ReadNodeRecord(ar, ids, *parent);
     CQueryNode* pNode = nullptr;
-    if (!bOrphan && stack.back().pNode && IsKept(rec, ids)) pNode = pTree->AddChild(std::move(rec.info), stack.back().pNode);
+    if (!bOrphan && stack.back().pNode && IsKept(rec, ids))
+      pNode = pTree->AddChild(std::move(rec.info), stack.back().pNode);
     if (!rec.bLeaf && !IsNullId(rec, ids)) stack.push_back({pNode, std::move(rec.fileId)});
   }
   return pTree;
 }
 
 void ShowMessage(unsigned nId) { AfxMessageBox(LoadString(nId), MsgButtons::OK, MsgIcon::Error); }
-void ShowSystemError(int nErrno) { AfxMessageBox(SystemErrorText(nErrno), MsgButtons::OK, MsgIcon::Information); }
+void ShowSystemError(int nErrno) {
+  AfxMessageBox(SystemErrorText(nErrno), MsgButtons::OK, MsgIcon::Information);
+}
 
 // Format blocks consult the version of the file being read.
 class CReadingVersion {
  public:
-  explicit CReadingVersion(WORD nVersion) : m_nPrevious(GetReadingFileVersion()) { SetReadingFileVersion(nVersion); }
+  explicit CReadingVersion(WORD nVersion) : m_nPrevious(GetReadingFileVersion()) {
+    SetReadingFileVersion(nVersion);
+  }
   ~CReadingVersion() { SetReadingFileVersion(m_nPrevious); }
   CReadingVersion(const CReadingVersion&) = delete;
   CReadingVersion& operator=(const CReadingVersion&) = delete;
@@ -288,7 +303,8 @@ QLTTreeLayout GetTreeLayout() { return g_treeLayout; }
 void SetTreeLayout(QLTTreeLayout layout) { g_treeLayout = layout; }
 
 CString ReportFolderPath(const CString& strFileName) {
-  if (g_strReportDirectory.empty() || g_strReportDirectory.back() == '/') return g_strReportDirectory + strFileName;
+  if (g_strReportDirectory.empty() || g_strReportDirectory.back() == '/')
+    return g_strReportDirectory + strFileName;
   return g_strReportDirectory + "/" + strFileName;
 }
 
@@ -378,8 +394,9 @@ BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_
 
 BOOL CQLTTemplate::Open() {
   if (m_strExtension != "qlt") {
-    AfxMessageBox("Reports of type \"" + m_strExtension + "\" cannot be converted: this build has no conversion of "
-                  "foreign reports.",
+    AfxMessageBox("Reports of type \"" + m_strExtension +
+                      "\" cannot be converted: this build has no conversion of "
+                      "foreign reports.",
                   MsgButtons::OK, MsgIcon::Error);
     return FALSE;
   }

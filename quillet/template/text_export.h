@@ -10,7 +10,10 @@ enum { QLT_QUALIFIER_DOUBLE = 0, QLT_QUALIFIER_SINGLE = 1, QLT_QUALIFIER_NONE = 
 struct QLTTextExport {
   QLTTextExport() = default;
   QLTTextExport(bool bDuplicates, int nDelimiter, int nQualifier, const CString& strDelimiter)
-      : m_bDuplicates(bDuplicates), m_nDelimiter(nDelimiter), m_nQualifier(nQualifier), m_strDelimiter(strDelimiter) {}
+      : m_bDuplicates(bDuplicates),
+        m_nDelimiter(nDelimiter),
+        m_nQualifier(nQualifier),
+        m_strDelimiter(strDelimiter) {}
 
   bool m_bDuplicates = true;  // false: "No Duplicates"
   int m_nDelimiter = QLT_DELIM_COMMA;

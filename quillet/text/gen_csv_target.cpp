@@ -209,7 +209,8 @@ void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode*
   }
 }
 
-void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings) {
+void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line,
+                                        const QLTTextExport& settings) {
   CString prefix;
   if (CQLTFormat* pTable = pNode->m_info.m_pFormat; pTable && !pTable->GetName().empty())
     prefix = pTable->GetName() + " ";
@@ -249,7 +250,8 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
     // cells where the nested tables would be, rather than vanishing from the file.
     int nHeight = -1;
     for (const SCell& cell : cells)
-      if (cell.bNested) nHeight = std::max(nHeight, std::max(1, static_cast<int>(cell.block.m_arrRows.size())));
+      if (cell.bNested)
+        nHeight = std::max(nHeight, std::max(1, static_cast<int>(cell.block.m_arrRows.size())));
 
     if (nHeight < 0) {
       CString line;

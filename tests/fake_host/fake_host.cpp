@@ -31,7 +31,8 @@ std::int32_t ValueOf(const ID_OBJECT* p) {
 template <class Base>
 class FakeList : public Base {
  public:
-  explicit FakeList(std::vector<std::pair<std::string, std::int32_t>> entries) : m_entries(std::move(entries)) {
+  explicit FakeList(std::vector<std::pair<std::string, std::int32_t>> entries)
+      : m_entries(std::move(entries)) {
     ++counters().listsCreated;
   }
   BOOL GetFirst(CString& name, ID_OBJECT* pID) override {
@@ -173,7 +174,9 @@ struct Wanted {
 void CollectWanted(FakeNode& node, std::vector<Wanted>& out) {
   for (auto& child : node.m_children) {
     switch (child->m_property.kind) {
-      case Property::Group: CollectWanted(*child, out); break;
+      case Property::Group:
+        CollectWanted(*child, out);
+        break;
       case Property::Leaf:
         if (child->m_bSelected) out.push_back({&child->m_property, {}});
         break;
@@ -245,7 +248,8 @@ CQLTRecordSet* FakeInterface::GetRecordSet(CQLTModelObjectProperty* pQuery, int)
         Cell cell;
         auto it = o.values.find(w.property->id);
         if (w.property->kind == Property::Nested) {
-          auto* nested = self(self, it == o.values.end() ? std::vector<Object>{} : it->second.nested, w.below, false);
+          auto* nested =
+              self(self, it == o.values.end() ? std::vector<Object>{} : it->second.nested, w.below, false);
           m_nested.emplace_back(nested);
           cell.nested = nested;
           cell.null = false;
@@ -312,14 +316,22 @@ Model SampleModel() {
   ObjectType table;
   table.name = "Table";
   table.id = 100;
-  table.root = {"Table", 100, Property::Nested, false, 5,
-                {{"Name", 101, Property::Leaf, false, 2, {}},
-                 {"Comment", 102, Property::Leaf, false, 2, {}},
-                 {"Columns", 110, Property::Nested, false, 5,
-                  {{"Column Name", 111, Property::Leaf, false, 2, {}},
-                   {"Data Type", 112, Property::Leaf, false, 0, {}}}},
-                 {"Physical", 120, Property::Group, false, 5,
-                  {{"Owner", 121, Property::Leaf, false, 0, {}}}}}};
+  table.root = {
+      "Table",
+      100,
+      Property::Nested,
+      false,
+      5,
+      {{"Name", 101, Property::Leaf, false, 2, {}},
+       {"Comment", 102, Property::Leaf, false, 2, {}},
+       {"Columns",
+        110,
+        Property::Nested,
+        false,
+        5,
+        {{"Column Name", 111, Property::Leaf, false, 2, {}},
+         {"Data Type", 112, Property::Leaf, false, 0, {}}}},
+       {"Physical", 120, Property::Group, false, 5, {{"Owner", 121, Property::Leaf, false, 0, {}}}}}};
   Object customers;
   customers.values[101] = {false, "Customers", {}};
   customers.values[102] = {true, "", {}};
@@ -340,8 +352,13 @@ Model SampleModel() {
   diagram.name = "Diagram";
   diagram.id = 200;
   diagram.picture = true;
-  diagram.root = {"Diagram", 200, Property::Nested, false, 5,
-                  {{"Name", 201, Property::Leaf, false, 2, {}}, {"Table", 202, Property::Nested, false, 5, {}}}};
+  diagram.root = {
+      "Diagram",
+      200,
+      Property::Nested,
+      false,
+      5,
+      {{"Name", 201, Property::Leaf, false, 2, {}}, {"Table", 202, Property::Nested, false, 5, {}}}};
   diagram.pictureNames = {"Main", "Detail"};
 
   m.types = {table, diagram};

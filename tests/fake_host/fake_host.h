@@ -80,8 +80,8 @@ struct Model {
 // Type, a group Physical with Owner) holding two objects, and "Diagram", a picture type.
 Model SampleModel();
 
-constexpr std::int32_t kRootId = 0;       // GetRootID
-constexpr std::int32_t kPrototypeId = -1; // GetIDPrototype / null separator
+constexpr std::int32_t kRootId = 0;        // GetRootID
+constexpr std::int32_t kPrototypeId = -1;  // GetIDPrototype / null separator
 
 class FakeInterface : public CQLTModelObjectInterface {
  public:

@@ -1,3 +1,5 @@
+#include "quillet/platform/archive.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "quillet/host/host_interface.h"
-#include "quillet/platform/archive.h"
 #include "quillet/platform/codepage.h"
 
 namespace {
@@ -85,7 +86,8 @@ TEST(Archive, WideStrings) {
   const std::string greek = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // "Ωμέγα"
   CArchive ar;
   ar.WriteString(greek);
-  EXPECT_EQ(ar.Bytes(), (Bytes{0xFF, 0xFE, 0xFF, 5, 0xA9, 0x03, 0xBC, 0x03, 0xAD, 0x03, 0xB3, 0x03, 0xB1, 0x03}));
+  EXPECT_EQ(ar.Bytes(),
+            (Bytes{0xFF, 0xFE, 0xFF, 5, 0xA9, 0x03, 0xBC, 0x03, 0xAD, 0x03, 0xB3, 0x03, 0xB1, 0x03}));
   CArchive in(ar.Bytes().data(), ar.Bytes().size());
   EXPECT_EQ(in.ReadString(), greek);
 
@@ -109,8 +111,8 @@ TEST(Archive, FontIsSixtyBytes) {
   std::strcpy(lf.lfFaceName, "Arial");
   CArchive ar;
   ar.WriteFont(lf);
-  Bytes expected = {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xBC, 0x02, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0x22,
-                    'A', 'r', 'i', 'a', 'l'};
+  Bytes expected = {12,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,   0,   0,   0,   0,  0xBC,
+                    0x02, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0x22, 'A', 'r', 'i', 'a', 'l'};
   expected.resize(60, 0);
   EXPECT_EQ(ar.Bytes(), expected);
   CArchive in(ar.Bytes().data(), ar.Bytes().size());
@@ -131,8 +133,12 @@ TEST(Archive, ShortAndBadInputThrows) {
       {"string shorter than its length", {5, 'a', 'b'}, Case::String},
       {"word length cut", {0xFF, 0x2C}, Case::String},
       {"length beyond the file", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, Case::String},
-      {"eight-byte length of 2^63", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x80}, Case::String},
-      {"wide length beyond the file", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, Case::String},
+      {"eight-byte length of 2^63",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x80},
+       Case::String},
+      {"wide length beyond the file",
+       {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+       Case::String},
       {"wide text with an odd byte", {0xFF, 0xFE, 0xFF, 2, 'a', 0, 'b'}, Case::String},
       {"font of 59 bytes", Bytes(59, 0), Case::Font},
   };
@@ -141,10 +147,18 @@ TEST(Archive, ShortAndBadInputThrows) {
     EXPECT_THROW(
         {
           switch (c.read) {
-            case Case::Word: in.ReadWord(); break;
-            case Case::DWord: in.ReadDWord(); break;
-            case Case::String: in.ReadString(); break;
-            case Case::Font: in.ReadFont(); break;
+            case Case::Word:
+              in.ReadWord();
+              break;
+            case Case::DWord:
+              in.ReadDWord();
+              break;
+            case Case::String:
+              in.ReadString();
+              break;
+            case Case::Font:
+              in.ReadFont();
+              break;
           }
         },
         CArchiveException)
@@ -199,16 +213,18 @@ TEST(CodePage, Windows1252RoundTrip) {
 }
 
 TEST(CodePage, TextWithoutSingleByteForm) {
-  EXPECT_FALSE(Utf8ToCp1252("\xCE\xA9"));   // Greek
-  EXPECT_FALSE(Utf8ToCp1252("a\xC3"));      // cut sequence
-  EXPECT_FALSE(Utf8ToCp1252("\xC0\x80"));   // overlong
+  EXPECT_FALSE(Utf8ToCp1252("\xCE\xA9"));      // Greek
+  EXPECT_FALSE(Utf8ToCp1252("a\xC3"));         // cut sequence
+  EXPECT_FALSE(Utf8ToCp1252("\xC0\x80"));      // overlong
   EXPECT_FALSE(Utf8ToCp1252("\xED\xA0\x80"));  // encoded surrogate
 }
 
 TEST(CodePage, Utf16) {
   EXPECT_EQ(Utf8ToUtf16("a\xF0\x9F\x98\x80"), (std::u16string{u'a', 0xD83D, 0xDE00}));
   EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD83D, 0xDE00}), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD83D, u'b'}), "\xEF\xBF\xBD" "b");  // unpaired surrogate
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD83D, u'b'}),
+            "\xEF\xBF\xBD"
+            "b");  // unpaired surrogate
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // duplicates, the files it writes (compared byte for byte and read back with Python's csv
 // module), and what happens when the file cannot be written or the user cancels.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -538,7 +537,8 @@ TEST_F(CsvTarget, EmptyNestedBlockLeavesItsWidthInEmptyCells) {
 // from the template, so the header spans what the lines span.
 TEST_F(CsvTarget, HeaderOfEmptyNestedTablesComesFromTheTemplate) {
   fake::Model model = NestedModel();
-  std::rotate(model.types[0].objects.begin(), model.types[0].objects.begin() + 3, model.types[0].objects.end());
+  std::rotate(model.types[0].objects.begin(), model.types[0].objects.begin() + 3,
+              model.types[0].objects.end());
   fake::FakeInterface host(model);  // "Empty" first
   fake::FakeID type(100);
   CQLTModelObjectProperty* pMop = host.GetObjectProperties(&type);
@@ -548,7 +548,8 @@ TEST_F(CsvTarget, HeaderOfEmptyNestedTablesComesFromTheTemplate) {
   pMop->Release();
   CString header;
   CGenCSVTarget::BuildHeaderLine(pRecordSet.get(), pTree->GetRoot(), header, kComma);
-  EXPECT_EQ(header, "\"Table Name\",\"Columns Column Name\",\"Columns Data Type\",\"Keys Key Name\",\"Parts Part\",");
+  EXPECT_EQ(header,
+            "\"Table Name\",\"Columns Column Name\",\"Columns Data Type\",\"Keys Key Name\",\"Parts Part\",");
 }
 
 // Sections of data type 2 (pictures) and 0 (skipped) write nothing, not even a header or a

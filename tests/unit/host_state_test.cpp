@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -117,14 +116,15 @@ TEST_F(HostState, ObjectImageListCachesByPointer) {
   ID_OBJECTLong a(1), sameIdentity(1);
   const int first = images.GetImage(&a, &icon);
   EXPECT_EQ(first, 3);
-  EXPECT_EQ(images.GetImage(&a, &icon), first);             // cached by pointer
+  EXPECT_EQ(images.GetImage(&a, &icon), first);                 // cached by pointer
   EXPECT_EQ(images.GetImage(&sameIdentity, &icon), first + 1);  // not by identity
   EXPECT_EQ(images.GetImage(&a, static_cast<HICON>(nullptr)), first);
   ID_OBJECTLong b(2);
   EXPECT_EQ(images.GetImage(&b, static_cast<HICON>(nullptr)), -1);
 
   // A bitmap in the mask colour becomes transparent; any size fits the 16 x 15 cell.
-  QLTImage bitmap{2, 2, {0xFF000000u | CQLTObjectImageList::kMaskColour, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu}};
+  QLTImage bitmap{
+      2, 2, {0xFF000000u | CQLTObjectImageList::kMaskColour, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu}};
   HBITMAP hBitmap = &bitmap;
   ID_OBJECTLong c(3);
   const int index = images.GetImage(&c, &hBitmap);

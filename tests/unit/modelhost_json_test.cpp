@@ -285,7 +285,8 @@ TEST_F(ModelHostJson, LoadModelHandsDatabasesAndScriptsOn) {
   EXPECT_NE(message, "(no error)");
   // A text file named like a database is said to be no database, not read as a script.
   const std::string text = Write("hello\n", "notes.db");
-  EXPECT_NE(ErrorOf([&] { return modelhost::LoadModel(text); }).find("not a SQLite database"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { return modelhost::LoadModel(text); }).find("not a SQLite database"),
+            std::string::npos);
 }
 
 fs::path ExamplesFolder() {

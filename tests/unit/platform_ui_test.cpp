@@ -155,21 +155,23 @@ TEST(PlatformConsoleUI, AnswersFromPolicyAndLogsWhatWasAnswered) {
   };
   const Case cases[] = {
       {"default is safe", MsgButtons::YesNo, MsgIcon::Warning, 0, IDNO, "warning: Q? [Yes/No] -> No\n"},
-      {"default cancels", MsgButtons::YesNoCancel, MsgIcon::None, 0, IDCANCEL, "Q? [Yes/No/Cancel] -> Cancel\n"},
+      {"default cancels", MsgButtons::YesNoCancel, MsgIcon::None, 0, IDCANCEL,
+       "Q? [Yes/No/Cancel] -> Cancel\n"},
       {"policy answers", MsgButtons::YesNo, MsgIcon::Information, IDYES, IDYES, "Q? [Yes/No] -> Yes\n"},
       {"policy retries", MsgButtons::RetryCancel, MsgIcon::Error, IDRETRY, IDRETRY,
        "error: Q? [Retry/Cancel] -> Retry\n"},
-      {"answer not offered", MsgButtons::OKCancel, MsgIcon::None, IDYES, IDCANCEL, "Q? [OK/Cancel] -> Cancel\n"},
+      {"answer not offered", MsgButtons::OKCancel, MsgIcon::None, IDYES, IDCANCEL,
+       "Q? [OK/Cancel] -> Cancel\n"},
       {"plain message", MsgButtons::OK, MsgIcon::Error, 0, IDOK, "error: Q?\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CString askedText;
-    CConsoleUIServices ui =
-        c.nPolicyAnswer == 0 ? CConsoleUIServices() : CConsoleUIServices([&](const CString& text, MsgButtons) {
-          askedText = text;
-          return c.nPolicyAnswer;
-        });
+    CConsoleUIServices ui = c.nPolicyAnswer == 0 ? CConsoleUIServices()
+                                                 : CConsoleUIServices([&](const CString& text, MsgButtons) {
+                                                     askedText = text;
+                                                     return c.nPolicyAnswer;
+                                                   });
     ::testing::internal::CaptureStderr();
     int nAnswer = ui.MessageBox("Q?", c.buttons, c.icon);
     std::string logged = ::testing::internal::GetCapturedStderr();
@@ -324,15 +326,16 @@ class PlatformShellOpen : public ::testing::Test {
   // A stand-in that writes one argument a line, renaming at the end so a reader never sees half.
   void InstallRecorder() {
     std::string script = m_folder + "/xdg-open";
-    std::ofstream(script)
-        << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n";
+    std::ofstream(script) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv "
+                             "\"$0.part\" \"$0.args\"\n";
     ::chmod(script.c_str(), 0755);
   }
 
   std::optional<std::string> WaitForArguments() {
     std::string path = m_folder + "/xdg-open.args";
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+         std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
       if (fs::exists(path)) {
         std::stringstream text;
         text << std::ifstream(path).rdbuf();

@@ -1,5 +1,7 @@
 // The run driver over the fake host: what is gathered, what the user is told, what is written,
 // and that every host object is given back exactly once.
+#include "quillet/generate/run_driver.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <functional>
 
 #include "quillet/generate/gen_data.h"
-#include "quillet/generate/run_driver.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
@@ -115,8 +116,9 @@ TEST_F(RunDriver, WritesTheReportAndGivesEverythingBack) {
   EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
   EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 1);
   EXPECT_TRUE(ui->messages.empty());
-  EXPECT_EQ(ReadOutput(),
-            "\"Table Name\",\"Columns Column Name\"\r\nCustomers,id\r\nCustomers,name\r\nOrders,\r\n\r\n\r\n");
+  EXPECT_EQ(
+      ReadOutput(),
+      "\"Table Name\",\"Columns Column Name\"\r\nCustomers,id\r\nCustomers,name\r\nOrders,\r\n\r\n\r\n");
   ASSERT_EQ(ui->statusTexts.size(), 2u);
   EXPECT_EQ(ui->statusTexts[0], LoadString(32846) + "'Table' section");
   EXPECT_EQ(ui->statusTexts[1], LoadString(32835) + "1. 'Table' section");
@@ -148,8 +150,8 @@ TEST_F(RunDriver, SectionsWithoutColumns) {
   EXPECT_EQ(ui->messages[0].strText, LoadString(32830));
   EXPECT_EQ(ui->messages[0].buttons, MsgButtons::YesNo);
   ASSERT_EQ(ui->shownErrors.size(), 1u);
-  EXPECT_EQ(ui->shownErrors[0], LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) +
-                                    "'Diagrams' section(2)\n");
+  EXPECT_EQ(ui->shownErrors[0],
+            LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) + "'Diagrams' section(2)\n");
   EXPECT_FALSE(fs::exists(Output()));
 }
 
@@ -210,7 +212,7 @@ TEST_F(RunDriver, PictureSectionsUnderText) {
 TEST_F(RunDriver, CheckPicturesListsThePicturesNotDrawn) {
   auto* list = new QLTPictureList;
   list->nCount = 2;
-  list->ppEntries = new QLTPictureEntry*[2]{new QLTPictureEntry, new QLTPictureEntry};
+  list->ppEntries = new QLTPictureEntry* [2] { new QLTPictureEntry, new QLTPictureEntry };
   list->ppEntries[0]->strName = "Big";
   list->ppEntries[1]->strName = "Small";
   list->ppEntries[1]->pPicture = new QLTPicture;

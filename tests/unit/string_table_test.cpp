@@ -37,7 +37,8 @@ constexpr Expected kExpected[] = {
     {32948, " The last sub report that could have been generated successfully was: "},
     {32949, "boxsize={%d %d} position={%d %d} fitmethod=%s orientate=%s"},
     {32961, "Page %d of %d"},
-    {32973, "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
+    {32973,
+     "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
 };
 
 TEST(StringTableTest, LoadsExactTexts) {

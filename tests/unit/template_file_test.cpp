@@ -1,5 +1,7 @@
 // The template file, byte for byte: files built by hand from the layout tables, written by Save,
 // read by Open, and damaged in every way a disk or an editor can damage them.
+#include "quillet/template/template_file.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,7 +19,6 @@
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
-#include "quillet/template/template_file.h"
 #include "tests/fake_host/fake_host.h"
 
 namespace {
@@ -35,7 +36,8 @@ struct FileBytes {
     return *this;
   }
   FileBytes& D(std::int64_t d) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(d) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(d) >> (8 * i)));
     return *this;
   }
   // Single-byte text below 255 characters: a length byte and the bytes.
@@ -172,14 +174,14 @@ Bytes ExpectedLevelFile() {
   FileBytes x;
   x.W(6).D(2);
   ExpectDocumentItemHead(x);
-  x.D(0);                                                  // level layout
-  x.D(-10001).D(1).S("Document Properties").D(0);          // root record
-  x.D(-1);                                                 // depth 1
+  x.D(0);                                          // level layout
+  x.D(-10001).D(1).S("Document Properties").D(0);  // root record
+  x.D(-1);                                         // depth 1
   x.D(-10001).D(-10006).D(1).S("Table of Contents / Index for PDF").D(1).D(0);
   x.D(-10001).D(-10002).D(1).S("Export As").D(0).D(0);
-  x.D(-1);                                                 // depth 2
+  x.D(-1);  // depth 2
   x.D(-10002).D(-10003).D(1).S("HTML").D(1).D(0);
-  x.D(-1);                                                 // end
+  x.D(-1);  // end
   ExpectSectionItemHead(x);
   x.D(0);
   x.D(100).D(1).S("Table").D(3);
@@ -200,7 +202,7 @@ Bytes ExpectedPathFile() {
   FileBytes x;
   x.W(6).D(2);
   ExpectDocumentItemHead(x);
-  x.D(2);                                                  // path layout
+  x.D(2);  // path layout
   x.D(-10001).D(1).S("Document Properties").D(0);
   x.D(-1);
   x.D(-10001).D(-10006).D(1).S("Table of Contents / Index for PDF").D(1).D(0);
@@ -263,7 +265,8 @@ class TemplateFile : public ::testing::Test {
     fs::remove_all(dir);
   }
   void WriteFile(const Bytes& bytes, const std::string& name = "sample.qlt") {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   Bytes ReadFile(const std::string& name = "sample.qlt") {
     std::ifstream in(dir / name, std::ios::binary);
@@ -317,7 +320,8 @@ TEST_F(TemplateFile, LoadsBothLayoutsAndSavesThemBackTheSame) {
     auto& t = CQLTTemplate::Instance();
     ASSERT_EQ(t.GetCount(), 2);
     EXPECT_EQ(Describe(t.GetItem(0)->GetTree()->GetRoot()),
-              "Document Properties(-10001,1)[Table of Contents / Index for PDF(-10006,1);Export As(-10002,1)[HTML(-10003,1);];]");
+              "Document Properties(-10001,1)[Table of Contents / Index for PDF(-10006,1);Export "
+              "As(-10002,1)[HTML(-10003,1);];]");
     EXPECT_EQ(Describe(t.GetItem(1)->GetTree()->GetRoot()),
               "Table(100,1)[Name(101,1);Columns(110,0)[Column Name(111,1);];]");
     const auto* doc = static_cast<CQLTDocFormat*>(t.GetItem(0)->GetFormat());
@@ -417,7 +421,10 @@ TEST_F(TemplateFile, RootOnlyTreeInTheLevelLayout) {
 // Unicode titles and names, long strings: unchanged through both layouts.
 TEST_F(TemplateFile, UnicodeAndLongTextsSurvive) {
   auto& t = CQLTTemplate::Instance();
-  const CString german = "\xC3\x9C" "bersicht der Gr\xC3\xB6\xC3\x9F" "en";     // Übersicht der Größen
+  const CString german =
+      "\xC3\x9C"
+      "bersicht der Gr\xC3\xB6\xC3\x9F"
+      "en";  // Übersicht der Größen
   const CString cyrillic = "\xD0\xA2\xD0\xB0\xD0\xB1\xD0\xBB\xD0\xB8\xD1\x86\xD1\x8B";  // Таблицы
   const CString longName(300, 'n');
   for (int layout : {1, 2}) {
@@ -469,10 +476,12 @@ TEST_F(TemplateFile, RenumbersIdentifiersForTheRenumberingHost) {
     const auto* root = CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot();
     if (renumbering)
       EXPECT_EQ(Describe(root),
-                "Table(100,1)[Attributes(106,1)[Under 106(23,1);Inner 108(27,1)[Under 108(38,1);];];Under the root(222,1);]");
+                "Table(100,1)[Attributes(106,1)[Under 106(23,1);Inner 108(27,1)[Under 108(38,1);];];Under "
+                "the root(222,1);]");
     else
       EXPECT_EQ(Describe(root),
-                "Table(100,1)[Attributes(106,1)[Under 106(222,1);Inner 108(108,1)[Under 108(140,1);];];Under the root(222,1);]");
+                "Table(100,1)[Attributes(106,1)[Under 106(222,1);Inner 108(108,1)[Under 108(140,1);];];Under "
+                "the root(222,1);]");
   }
 }
 
@@ -497,7 +506,8 @@ TEST_F(TemplateFile, LevelLayoutParentsAndDiscardedRecords) {
   ASSERT_TRUE(OpenSample());
   auto& t = CQLTTemplate::Instance();
   ASSERT_EQ(t.GetCount(), 3);
-  EXPECT_EQ(Describe(t.GetItem(1)->GetTree()->GetRoot()), "Table(100,1)[A(101,1);B(102,1)[B1(111,1);];C(103,1)[C1(113,1);C2(114,1);];]");
+  EXPECT_EQ(Describe(t.GetItem(1)->GetTree()->GetRoot()),
+            "Table(100,1)[A(101,1);B(102,1)[B1(111,1);];C(103,1)[C1(113,1);C2(114,1);];]");
   EXPECT_EQ(Describe(t.GetItem(2)->GetTree()->GetRoot()), "Table(100,1)");
   EXPECT_TRUE(ui->messages.empty());
 }
@@ -545,8 +555,9 @@ TEST_F(TemplateFile, DamagedFilesEndWithTheirMessage) {
     }
   }
   const Bytes hostile[] = {
-      FileBytes().W(6).D(0xFFFFFFFF).b,                               // four billion items
-      FileBytes().W(6).D(1).D(QLT_ID_DOCUMENT).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}).b,  // huge title
+      FileBytes().W(6).D(0xFFFFFFFF).b,  // four billion items
+      FileBytes().W(6).D(1).D(QLT_ID_DOCUMENT).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}).b,  // huge
+                                                                                                   // title
   };
   for (const auto& file : hostile) {
     WriteFile(file);
