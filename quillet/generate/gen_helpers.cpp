@@ -1,4 +1,4 @@
-// Table helpers shared by the HTML, RTF and PDF generators.
+// Table helpers shared by the generators.
 #include <algorithm>
 #include <cctype>
 
@@ -39,9 +39,7 @@ int GetLayoutWidth(CQLTRecordSet* pRecordSet) {
       bFirstFetched = true;
     }
     if (!pFirst) continue;
-    void* pData = nullptr;
-    pFirst->GetData(pData, i);
-    auto* pNested = static_cast<CQLTRecordSet*>(pData);
+    CQLTRecordSet* pNested = NestedRecordSet(pFirst, i);
     nWidest = std::max(nWidest, (pNested ? GetLayoutWidth(pNested) : 0) + 1);
   }
   return std::max(nWidest, nPlain);
@@ -75,13 +73,39 @@ int FindKeyColumn(const CQueryNode* pNode, CQLTRecordSet* pRecordSet) {
       }
     }
   }
-  if (!pKey || !pKey->GetInfo().m_pID) return -1;
+  return pKey ? FindColumn(pRecordSet, pKey) : -1;
+}
 
-  const ID_OBJECT& keyID = *pKey->GetInfo().m_pID;
-  const int nColumns = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nColumns; ++c) {
+int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
+  const ID_OBJECT* pID = pNode->m_info.m_pID;
+  if (!pID) return -1;
+  const int nCount = pRecordSet->GetColumnCount();
+  for (int c = 0; c < nCount; ++c) {
     const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
-    if (pColumnID && keyID.IsEqual(*pColumnID)) return c;
+    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
   }
   return -1;
+}
+
+std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
+  std::vector<int> columns;
+  columns.reserve(pNode->m_arrChildren.size());
+  for (const CQueryNode* pChild : pNode->m_arrChildren) columns.push_back(FindColumn(pRecordSet, pChild));
+  return columns;
+}
+
+CQLTRecordSet* NestedRecordSet(CQLTRecord* pRecord, int nCol) {
+  void* pData = nullptr;
+  pRecord->GetData(pData, nCol);
+  return static_cast<CQLTRecordSet*>(pData);
+}
+
+const CQLTTemplateItem* SectionItem(int i) {
+  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  return i >= 0 && i + 1 < tmpl.GetCount() ? tmpl.GetItem(i + 1) : nullptr;
+}
+
+const CQueryNode* SectionRoot(int i) {
+  const CQLTTemplateItem* pItem = SectionItem(i);
+  return pItem && pItem->GetTree() ? pItem->GetTree()->GetRoot() : nullptr;
 }

@@ -4,10 +4,12 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "quillet/generate/gen_data.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/template/query_info.h"
+#include "quillet/template/template.h"
 #include "quillet/ui/run_progress.h"
 
 class CGenTarget {
@@ -44,3 +46,17 @@ int CountRecords(CQLTRecordSet* pRecordSet);
 // The record-set column of the template column that names a row ("Name" when there is one);
 // -1 when none.
 int FindKeyColumn(const CQueryNode* pNode, CQLTRecordSet* pRecordSet);
+// The first record-set column whose identifier the template node's matches; -1 when none does.
+// Output columns follow the template, never the record set.
+int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
+// FindColumn of every child of pNode, in child order: the columns of a record set are the same in
+// every record, so a table looks them up once rather than once per record.
+std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
+// The nested record set of a value-type-5 cell (host-owned; null when there is none).
+CQLTRecordSet* NestedRecordSet(CQLTRecord* pRecord, int nCol);
+
+// Section i of a run's data is template item i + 1 (item 0 is the document); null when the
+// template has no such item.
+const CQLTTemplateItem* SectionItem(int i);
+// The root of section i's query tree; null when it has none.
+const CQueryNode* SectionRoot(int i);

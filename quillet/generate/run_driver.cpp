@@ -4,6 +4,7 @@
 
 #include <fmt/printf.h>
 
+#include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/platform/file_io.h"
@@ -21,18 +22,6 @@ constexpr unsigned IDS_NO_SELECTION = 32848;
 constexpr unsigned IDS_RUNTIME_ERROR = 32849;
 constexpr unsigned IDS_TOO_LARGE = 32947;
 constexpr unsigned IDS_LAST_GOOD_SECTION = 32948;
-
-struct ReleaseMop {
-  void operator()(CQLTModelObjectProperty* p) const {
-    if (p) p->Release();
-  }
-};
-using MopPtr = std::unique_ptr<CQLTModelObjectProperty, ReleaseMop>;
-
-struct DestroyPictures {
-  void operator()(QLTPictureList* p) const { QLTDestroyPictureList(p); }
-};
-using PicturesPtr = std::unique_ptr<QLTPictureList, DestroyPictures>;
 
 const char* OutputTypeName(int nOutputType) {
   switch (nOutputType) {
@@ -113,7 +102,7 @@ int CQLTModelHost::RunReport() {
     }
     const int nPictureFormat = PictureFormatFor(nOutputType);
     const CString strPictureFolder = strOutputFolder;
-    if (nOutputType == QLT_OUTPUT_HTML) DeleteFiles(strOutputFolder + "/images/diagram*.jpeg");
+    if (nOutputType == QLT_OUTPUT_HTML) DeleteFiles(JoinPath(strOutputFolder, "images/diagram*.jpeg"));
 
     CQLTErrorsDlg errors;
     pProgress = std::make_unique<CQLTRunProgress>();

@@ -47,7 +47,14 @@ int QLTOutputType() {
   }
 }
 
-int QLTLastRunResult() { return CQLTModelHost::Instance().GetLastRunResult(); }
+int QLTLastRunResult() {
+  try {
+    // The first use of the process state allocates it.
+    return CQLTModelHost::Instance().GetLastRunResult();
+  } catch (...) {
+    return 0;
+  }
+}
 
 void MallowReporting() { g_bMallowHost = 1; }
 

@@ -5,6 +5,8 @@
 #include <fmt/printf.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "quillet/html/html_text.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
@@ -32,7 +34,7 @@ CString CGenHTMLTarget::OutputFolder() const { return CQLTTemplate::Instance().G
 BOOL CGenHTMLTarget::Generate() {
   const CString folder = OutputFolder();
   if (!EnsureFolder(folder)) return FALSE;
-  DeleteFiles(folder + "/*.htm");
+  DeleteFiles(JoinPath(folder, "*.htm"));
 
   m_strLinkPicture = "link.jpeg";
   WriteLinkPicture();
@@ -46,7 +48,7 @@ BOOL CGenHTMLTarget::Generate() {
 }
 
 BOOL CGenHTMLTarget::Open() {
-  if (!ShellOpen(OutputFolder() + "/" + m_pData->m_strTitle + ".htm")) {
+  if (!ShellOpen(JoinPath(OutputFolder(), m_pData->m_strTitle + ".htm"))) {
     AfxMessageBox(LoadString(IDS_CANNOT_RUN_BROWSER), MsgButtons::OK, MsgIcon::Error);
     return FALSE;
   }
@@ -63,7 +65,7 @@ bool CGenHTMLTarget::Step(const CString& strStatus) {
 BOOL CGenHTMLTarget::OpenPage(const CString& strName) {
   ClosePage();
   auto pFile = std::make_unique<CTextFile>();
-  if (!pFile->Open(OutputFolder() + "/" + strName + ".htm")) {
+  if (!pFile->Open(JoinPath(OutputFolder(), strName + ".htm"))) {
     AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName), MsgButtons::OK, MsgIcon::Error);
     return FALSE;
   }
@@ -79,7 +81,12 @@ bool CGenHTMLTarget::ClosePage() {
 }
 
 void CGenHTMLTarget::Write(std::string_view text) {
-  if (m_pFile) m_pFile->WriteString(HtmlRaw(text));
+  if (!m_pFile) return;
+  // Nearly everything written is ASCII already, which HtmlRaw would only copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    m_pFile->WriteString(text);
+  else
+    m_pFile->WriteString(HtmlRaw(text));
 }
 
 CString CGenHTMLTarget::PageTitle() const {

@@ -14,22 +14,6 @@ constexpr unsigned IDS_FORMATS = 32898;
 
 enum { kTabularView = 0, kHierarchicalView = 1 };
 
-const CQLTDocFormat* DocumentFormat() {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
-  return tmpl.GetCount() > 0 ? dynamic_cast<const CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat()) : nullptr;
-}
-
-// Section i of the run is template item i + 1 (item 0 is the document).
-const CQLTTemplateItem* SectionItem(int i) {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
-  return i + 1 < tmpl.GetCount() ? tmpl.GetItem(i + 1) : nullptr;
-}
-
-const CQueryNode* SectionRoot(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(i);
-  return pItem && pItem->GetTree() ? pItem->GetTree()->GetRoot() : nullptr;
-}
-
 // The opening of a header or footer cell by alignment code; nothing for an unknown code.
 CString BlockCellStart(int nAlign) {
   switch (nAlign) {
@@ -132,7 +116,7 @@ void CGenHTMLTarget::WriteViewBar(const CString& strStem, int nView) {
 }
 
 void CGenHTMLTarget::WriteDocHeader() {
-  const CQLTDocFormat* pDoc = DocumentFormat();
+  const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
   Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
   Write("<TR>\n");
   if (pDoc) {
@@ -147,7 +131,7 @@ void CGenHTMLTarget::WriteDocHeader() {
 }
 
 void CGenHTMLTarget::WriteDocFooter() {
-  const CQLTDocFormat* pDoc = DocumentFormat();
+  const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
   Write("<P></P><TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
   Write("<TR>\n");
   if (pDoc) {

@@ -7,6 +7,7 @@
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_jpeg.h"
 #include "quillet/html/html_text.h"
+#include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/html_pictures.h"
 #include "quillet/resources/string_table.h"
@@ -22,21 +23,15 @@ constexpr unsigned IDS_REPORT_COMPONENTS = 32893;
 
 constexpr char kLogoPicture[] = "company.jpeg";
 
-const CQLTDocFormat* DocumentFormat() {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
-  return tmpl.GetCount() > 0 ? dynamic_cast<const CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat()) : nullptr;
-}
-
 const CQLTRepFormat* SectionFormat(int i) {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
-  return i + 1 < tmpl.GetCount() ? dynamic_cast<const CQLTRepFormat*>(tmpl.GetItem(i + 1)->GetFormat())
-                                 : nullptr;
+  const CQLTTemplateItem* pItem = SectionItem(i);
+  return pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
 }
 
 }  // namespace
 
 void CGenHTMLTarget::WriteLinkPicture() {
-  const CString path = OutputFolder() + "/" + m_strLinkPicture;
+  const CString path = JoinPath(OutputFolder(), m_strLinkPicture);
   if (CanWriteFile(path)) WriteJpegFile(HtmlLinkPicture(), path);
 }
 
@@ -60,7 +55,7 @@ void CGenHTMLTarget::WriteLogo() {
       ec.clear();
     if (ec) AfxMessageBox(SystemErrorText(ec.value()), MsgButtons::OK, MsgIcon::Information);
   } else {
-    const CString path = OutputFolder() + "/" + kLogoPicture;
+    const CString path = JoinPath(OutputFolder(), kLogoPicture);
     if (!CanWriteFile(path)) return;
     WriteJpegFile(HtmlLogoPicture(), path);
     name = kLogoPicture;
@@ -99,7 +94,7 @@ BOOL CGenHTMLTarget::WriteTitlePage() {
   Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100% HEIGHT=100%>\n");
   Write("<TR>\n");
   Write("<TD ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=#7aa9d8>\n");
-  if (const CQLTDocFormat* pDoc = DocumentFormat()) {
+  if (const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat()) {
     CString title = pDoc->m_strTitle;
     ExpandMacros(title, m_tNow);
     Write(FormatText(title, pDoc->GetTitleFont(), pDoc->GetTitleColor()));

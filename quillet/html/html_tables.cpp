@@ -2,6 +2,8 @@
 // its linked tables and the hierarchical rows.
 #include <fmt/printf.h>
 
+#include <vector>
+
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_text.h"
 #include "quillet/template/template.h"
@@ -13,25 +15,6 @@ constexpr int kTableWidth = 800;
 constexpr int kLinkColumnWidth = 80;
 
 constexpr char kBlankCell[] = "&nbsp";
-
-// The first column of the record set that the template node matches; -1 when none does. Output
-// columns follow the template, never the record set.
-int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  const ID_OBJECT* pID = pNode->m_info.m_pID;
-  if (!pID) return -1;
-  const int nCount = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nCount; ++c) {
-    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
-    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
-  }
-  return -1;
-}
-
-CQLTRecordSet* NestedSet(CQLTRecord* pRecord, int c) {
-  void* pData = nullptr;
-  pRecord->GetData(pData, c);
-  return static_cast<CQLTRecordSet*>(pData);
-}
 
 const char* TextOf(CQLTRecord* pRecord, int c) {
   void* pData = nullptr;
@@ -163,13 +146,16 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   for (int c = 0; c < n; ++c)
     if (pRecordSet->GetColumnType(c) == kNestedValue) ++nLinks;
 
+  const std::vector<int> columns = FindColumns(pRecordSet, pTable);
+  const int nChildren = pTable->GetChildCount();
+
   // Nothing but links: no table of its own, only the nested tables one after another.
   if (nLinks == n) {
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-      for (const CQueryNode* pColumn : pTable->m_arrChildren) {
-        const int c = FindColumn(pRecordSet, pColumn);
+      for (int k = 0; k < nChildren; ++k) {
+        const int c = columns[static_cast<size_t>(k)];
         if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
-        WriteTabularTable(NestedSet(pRecord, c), pColumn, CString(kNoCaption), "linkTab");
+        WriteTabularTable(NestedRecordSet(pRecord, c), pTable->GetChild(k), CString(kNoCaption), "linkTab");
       }
     }
     return;
@@ -180,11 +166,9 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   const int nWidth = (kTableWidth - kLinkColumnWidth * nLinks) / (n - nLinks);
   Write("<TABLE CELLPADING=2 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");
-  for (int k = 0; k < pTable->GetChildCount(); ++k) {
-    const CQueryNode* pColumn = pTable->GetChild(k);
-    if (!pColumn->m_info.m_bSelected) continue;
-    const int c = FindColumn(pRecordSet, pColumn);
-    if (c < 0) continue;
+  for (int k = 0; k < nChildren; ++k) {
+    const int c = columns[static_cast<size_t>(k)];
+    if (!pTable->GetChild(k)->m_info.m_bSelected || c < 0) continue;
     const int nType = pRecordSet->GetColumnType(c);
     WriteHeaderCell(pTable, k, nType == kNestedValue ? kLinkColumnWidth : nWidth, nType, FALSE);
   }
@@ -193,10 +177,11 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   int nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
-    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
-      if (!pColumn->m_info.m_bSelected) continue;
-      const int c = FindColumn(pRecordSet, pColumn);
-      if (c >= 0) WriteRecordCell(pRecord, c, pColumn, strPrefix, nCounter, true);
+    for (int k = 0; k < nChildren; ++k) {
+      const CQueryNode* pColumn = pTable->GetChild(k);
+      const int c = columns[static_cast<size_t>(k)];
+      if (pColumn->m_info.m_bSelected && c >= 0)
+        WriteRecordCell(pRecord, c, pColumn, strPrefix, nCounter, true);
     }
     Write("</TR>\n");
   }
@@ -208,14 +193,15 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   if (nKey == -1) return;
   nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+    for (int k = 0; k < nChildren; ++k) {
+      const CQueryNode* pColumn = pTable->GetChild(k);
       if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
-      const int c = FindColumn(pRecordSet, pColumn);
+      const int c = columns[static_cast<size_t>(k)];
       if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
       const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextOf(pRecord, nKey);
       const CString anchor = AnchorName(strPrefix, nCounter++);
       Write("<A NAME = \"" + anchor + "\"></A>\n");
-      WriteTabularTable(NestedSet(pRecord, c), pColumn, pKey ? CString(pKey) : CString(), anchor);
+      WriteTabularTable(NestedRecordSet(pRecord, c), pColumn, pKey ? CString(pKey) : CString(), anchor);
     }
   }
 }
@@ -226,16 +212,17 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   const int nCellWidth = kTableWidth / nWidth;
   if (nDepth == 0) Write("<TABLE CELLPADING=2 BORDER=0 WIDTH=100%>\n");
 
+  const std::vector<int> columns = FindColumns(pRecordSet, pTable);
+  const int nChildren = pTable->GetChildCount();
+
   // The header row: one empty cell per level, the plain columns, then one empty cell per link
   // column (its rows come below).
   Write("<TR>\n");
   for (int d = 0; d < nDepth; ++d) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
   int nLinks = 0;
-  for (int k = 0; k < pTable->GetChildCount(); ++k) {
-    const CQueryNode* pColumn = pTable->GetChild(k);
-    if (!pColumn->m_info.m_bSelected) continue;
-    const int c = FindColumn(pRecordSet, pColumn);
-    if (c < 0) continue;
+  for (int k = 0; k < nChildren; ++k) {
+    const int c = columns[static_cast<size_t>(k)];
+    if (!pTable->GetChild(k)->m_info.m_bSelected || c < 0) continue;
     const int nType = pRecordSet->GetColumnType(c);
     if (nType == kNestedValue)
       ++nLinks;
@@ -249,17 +236,19 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
     for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
-    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
-      if (!pColumn->m_info.m_bSelected) continue;
-      const int c = FindColumn(pRecordSet, pColumn);
-      if (c >= 0) WriteRecordCell(pRecord, c, pColumn, CString(), nUnused, false);
+    for (int k = 0; k < nChildren; ++k) {
+      const CQueryNode* pColumn = pTable->GetChild(k);
+      const int c = columns[static_cast<size_t>(k)];
+      if (pColumn->m_info.m_bSelected && c >= 0)
+        WriteRecordCell(pRecord, c, pColumn, CString(), nUnused, false);
     }
     Write("</TR>\n");
-    for (const CQueryNode* pColumn : pTable->m_arrChildren) {
+    for (int k = 0; k < nChildren; ++k) {
+      const CQueryNode* pColumn = pTable->GetChild(k);
       if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
-      const int c = FindColumn(pRecordSet, pColumn);
+      const int c = columns[static_cast<size_t>(k)];
       if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
-      WriteHierarchicalRows(NestedSet(pRecord, c), pColumn, nDepth + 1, nWidth);
+      WriteHierarchicalRows(NestedRecordSet(pRecord, c), pColumn, nDepth + 1, nWidth);
     }
   }
   if (nDepth == 0) Write("</TABLE>\n");

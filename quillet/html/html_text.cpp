@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "quillet/html/gen_html_target.h"
@@ -14,38 +15,47 @@ namespace {
 
 enum class EMarkup { Escape, Keep };
 
-// The one conversion behind HtmlEscape and HtmlRaw.
+// The entity of a markup character when markup is escaped; null for any other byte.
+const char* EntityOf(unsigned char b, EMarkup markup) {
+  if (markup != EMarkup::Escape) return nullptr;
+  switch (b) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return nullptr;
+  }
+}
+
+// The one conversion behind HtmlEscape and HtmlRaw. Runs of bytes that stay as they are go out in
+// one append.
 CString ToHtml(std::string_view text, EMarkup markup) {
   CString out;
   out.reserve(text.size());
+  std::size_t nKept = 0;  // where the run of unchanged bytes began
   for (std::size_t pos = 0; pos < text.size();) {
     const unsigned char b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
+    const char* pEntity = b < 0x80 ? EntityOf(b, markup) : nullptr;
+    if (b < 0x80 && !pEntity) {
       ++pos;
-      if (markup == EMarkup::Escape) {
-        switch (b) {
-          case '&':
-            out += "&amp;";
-            continue;
-          case '<':
-            out += "&lt;";
-            continue;
-          case '>':
-            out += "&gt;";
-            continue;
-          case '"':
-            out += "&quot;";
-            continue;
-          default:
-            break;
-        }
-      }
-      out += static_cast<char>(b);
       continue;
     }
-    const char32_t cp = DecodeUtf8(text, pos);
-    out += fmt::format("&#{};", static_cast<std::uint32_t>(cp));
+    out.append(text, nKept, pos - nKept);
+    if (pEntity) {
+      out += pEntity;
+      ++pos;
+    } else {
+      const char32_t cp = DecodeUtf8(text, pos);
+      fmt::format_to(std::back_inserter(out), "&#{};", static_cast<std::uint32_t>(cp));
+    }
+    nKept = pos;
   }
+  out.append(text, nKept, CString::npos);
   return out;
 }
 

@@ -180,6 +180,17 @@ bool PathExists(const CString& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+CString JoinPath(const CString& folder, std::string_view name) {
+  CString path = WithTrailingSlash(folder);
+  path.append(name);
+  return path;
+}
+
+CString WithTrailingSlash(const CString& folder) {
+  if (folder.empty() || folder.back() == '/') return folder;
+  return folder + "/";
+}
+
 CTextFile::~CTextFile() { Close(); }
 
 bool CTextFile::Open(const CString& path) {

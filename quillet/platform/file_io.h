@@ -29,6 +29,11 @@ void DeleteFiles(const CString& pattern);
 // True when a file or folder exists at path.
 bool PathExists(const CString& path);
 
+// folder and name with one '/' between them; name alone when folder is empty.
+CString JoinPath(const CString& folder, std::string_view name);
+// A folder as the reports folder keeps it: ending with '/' (empty stays empty).
+CString WithTrailingSlash(const CString& folder);
+
 // A file opened for writing in text mode: every "\n" written is stored as "\r\n".
 class CTextFile {
  public:

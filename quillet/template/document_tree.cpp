@@ -28,26 +28,15 @@ const SOutputType& OutputTypeEntry(int nType) {
   return kOutputTypes[0];
 }
 
-bool IsFixed(const ID_OBJECT* pID, std::int32_t nValue) {
-  const auto* pLong = dynamic_cast<const ID_OBJECTLong*>(pID);
-  return pLong && QLTFixedID(nValue).IsEqual(*pLong);
-}
-
 CQueryNode* FindExportAs(const CQueryTree* pTree) {
   const CQueryNode* pRoot = pTree ? pTree->GetRoot() : nullptr;
   if (pRoot)
     for (CQueryNode* pChild : pRoot->m_arrChildren)
-      if (IsFixed(pChild->m_info.m_pID, QLT_ID_EXPORT_AS)) return pChild;
+      if (IsFixedID(pChild->m_info.m_pID, QLT_ID_EXPORT_AS)) return pChild;
   throw CInvalidArgException("the document tree has no output type");
 }
 
 enum class EKind { Leaf, Nested, Group };
-
-bool HasSelectedChildInfo(const CQueryNode* pNode) {
-  for (const CQueryNode* pChild : pNode->m_arrChildren)
-    if (pChild->m_info.m_bSelected) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -78,7 +67,7 @@ CQueryTree* BuildQueryTree(CQLTModelObjectProperty* pMop) {
     if (!pSub) continue;
     CQueryNode* pSubRoot = pSub->GetRoot();
     // A group only gathers; a nested node counts as selected only through a selected child.
-    if (kind == EKind::Group || !HasSelectedChildInfo(pSubRoot)) pSubRoot->m_info.m_bSelected = 0;
+    if (kind == EKind::Group || !HasSelectedChild(pSubRoot)) pSubRoot->m_info.m_bSelected = 0;
     CQueryNode* pRoot = root(kind == EKind::Nested);
     pTree->Graft(pSub.release(), pRoot);
   }
@@ -118,7 +107,7 @@ int GetOutputType(const CQueryTree* pTree) {
   if (pExport->IsLeaf()) return QLT_OUTPUT_HTML;
   const ID_OBJECT* pID = pExport->GetChild(0)->m_info.m_pID;
   for (const auto& type : kOutputTypes)
-    if (IsFixed(pID, type.nID)) return type.nType;
+    if (IsFixedID(pID, type.nID)) return type.nType;
   return QLT_OUTPUT_HTML;
 }
 

@@ -1,6 +1,7 @@
 #include "quillet/template/format.h"
 
 #include "quillet/host/model_host.h"
+#include "quillet/platform/file_io.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 
@@ -10,7 +11,6 @@ constexpr unsigned IDS_SECTION = 32831;
 constexpr unsigned IDS_TABLE = 32832;
 constexpr unsigned IDS_COLUMN = 32833;
 
-constexpr WORD kCurrentFileVersion = 6;
 // Fields of the document block that only later file versions hold.
 constexpr WORD kMaxColumnWidthSince = 4;
 constexpr WORD kPageSetupSince = 6;
@@ -20,7 +20,7 @@ constexpr int kOldOrientation = 1;
 constexpr int kOldPageSize = 4;
 
 struct SFormatState {
-  WORD nReadingFileVersion = kCurrentFileVersion;
+  WORD nReadingFileVersion = kTemplateFileVersion;
   CString strTemplateTitle;
 };
 
@@ -132,7 +132,7 @@ void CQLTDocFormat::SetFooterFont(const LOGFONT& lf) { CopyFont(m_pFooterFont, l
 CString CQLTDocFormat::GetDescription() const { return m_strTitle; }
 
 CString CQLTDocFormat::GetOutputFolder() const {
-  if (m_bDefaultOutputFolder) return g_strReportDirectory + CurrentTemplateTitle();
+  if (m_bDefaultOutputFolder) return JoinPath(g_strReportDirectory, CurrentTemplateTitle());
   return m_strOutputFolder;
 }
 
@@ -167,7 +167,7 @@ void CQLTDocFormat::Serialize(CArchive& ar) {
               m_TextExport.m_bDuplicates, m_TextExport.m_nDelimiter, m_TextExport.m_nQualifier,
               m_TextExport.m_strDelimiter, m_strOutputFolder, m_bDefaultOutputFolder, m_nPictureMode);
   // Older files end the block earlier: their missing fields take the values of their time.
-  const WORD nVersion = ar.IsStoring() ? kCurrentFileVersion : GetReadingFileVersion();
+  const WORD nVersion = ar.IsStoring() ? kTemplateFileVersion : GetReadingFileVersion();
   if (nVersion >= kMaxColumnWidthSince)
     Exchange(ar, m_nMaxColumnWidth);
   else

@@ -237,8 +237,11 @@ class CQLTColFormat : public CQLTFormat {
   COLORREF m_crCellBack = 0;
 };
 
+// The version word written into every template file.
+constexpr WORD kTemplateFileVersion = 6;
+
 // Set while a template file is being read: the document block reads its later fields only from
-// files new enough to hold them. 6 (the current version) when nothing is being read.
+// files new enough to hold them. kTemplateFileVersion when nothing is being read.
 void SetReadingFileVersion(WORD nVersion);
 WORD GetReadingFileVersion();
 

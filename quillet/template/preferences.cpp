@@ -96,11 +96,6 @@ CString SystemFolder() {
   return pFolder != nullptr && *pFolder != '\0' ? CString(pFolder) : CString(kDefaultSystemFolder);
 }
 
-CString JoinPath(const CString& folder, const CString& name) {
-  if (folder.empty()) return CString();
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 void WriteInt(CArchive& ar, int n) { ar.WriteDWord(static_cast<DWORD>(n)); }
 int ReadInt(CArchive& ar) { return static_cast<int>(ar.ReadDWord()); }
 
@@ -311,7 +306,9 @@ BOOL CQLTPreferences::LoadOrDefault(const CString& strPath) {
   return Save(strPath);
 }
 
-CString CQLTPreferences::GetPreferencesPath() { return JoinPath(g_strSettingsFolder, kFileName); }
+CString CQLTPreferences::GetPreferencesPath() {
+  return g_strSettingsFolder.empty() ? CString() : JoinPath(g_strSettingsFolder, kFileName);
+}
 
 BOOL CQLTPreferences::Prepare() {
   const CString path = GetPreferencesPath();

@@ -3,15 +3,9 @@
 #include <memory>
 #include <utility>
 
-namespace {
+#include "quillet/host/host_ptr.h"
 
-// Host identifiers go back through their own Release, never through delete.
-struct SReleaseID {
-  void operator()(ID_OBJECT* p) const {
-    if (p) p->Release();
-  }
-};
-using IDHolder = std::unique_ptr<ID_OBJECT, SReleaseID>;
+namespace {
 
 ID_OBJECT* CloneID(const ID_OBJECT* p) { return p ? p->Clone() : nullptr; }
 CQLTFormat* CloneFormat(const CQLTFormat* p) { return p ? p->Clone() : nullptr; }
@@ -36,7 +30,7 @@ CQueryInfo::CQueryInfo(const CString& strName, const ID_OBJECT* pID, CQLTFormat*
 }
 
 CQueryInfo::CQueryInfo(const CQueryInfo& other) : m_strName(other.m_strName), m_bSelected(other.m_bSelected) {
-  IDHolder pID(CloneID(other.m_pID));
+  IdPtr pID(CloneID(other.m_pID));
   m_pFormat = CloneFormat(other.m_pFormat);
   m_pID = pID.release();
 }
@@ -44,7 +38,7 @@ CQueryInfo::CQueryInfo(const CQueryInfo& other) : m_strName(other.m_strName), m_
 CQueryInfo& CQueryInfo::operator=(const CQueryInfo& other) {
   if (this == &other) return *this;
   // Copies first, so that a failing clone leaves this node as it was.
-  IDHolder pID(CloneID(other.m_pID));
+  IdPtr pID(CloneID(other.m_pID));
   std::unique_ptr<CQLTFormat> pFormat(CloneFormat(other.m_pFormat));
   CString strName = other.m_strName;
   if (m_pID) m_pID->Release();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/singletons.h"
 #include "quillet/resources/string_table.h"
@@ -16,16 +17,6 @@ struct SFixedIDs {
   std::map<std::int32_t, std::unique_ptr<ID_OBJECTLong>> ids;
 };
 
-// The host's property tree goes back through Release whatever happens while it is read.
-struct SReleaseMop {
-  void operator()(CQLTModelObjectProperty* p) const { p->Release(); }
-};
-
-CQLTDocFormat* DocumentFormat(const CQLTTemplate& tmpl) {
-  if (tmpl.m_arrItems.empty()) return nullptr;
-  return dynamic_cast<CQLTDocFormat*>(tmpl.m_arrItems.front()->GetFormat());
-}
-
 void CheckIndex(const CQLTTemplate& tmpl, int i) {
   if (i < 0 || i >= tmpl.GetCount()) throw CInvalidArgException("template item index out of range");
 }
@@ -36,6 +27,11 @@ const ID_OBJECTLong& QLTFixedID(std::int32_t nValue) {
   auto& slot = ProcessSingleton<SFixedIDs>().ids[nValue];
   if (!slot) slot = std::make_unique<ID_OBJECTLong>(nValue);
   return *slot;
+}
+
+bool IsFixedID(const ID_OBJECT* pID, std::int32_t nValue) {
+  const auto* pLong = dynamic_cast<const ID_OBJECTLong*>(pID);
+  return pLong && pLong->m_lValue == nValue;
 }
 
 CQLTTemplate& CQLTTemplate::Instance() { return ProcessSingleton<CQLTTemplate>(); }
@@ -67,6 +63,11 @@ CQLTTemplateItem* CQLTTemplate::GetItem(int i) const {
   return m_arrItems[static_cast<size_t>(i)];
 }
 
+CQLTDocFormat* CQLTTemplate::GetDocumentFormat() const {
+  if (m_arrItems.empty()) return nullptr;
+  return dynamic_cast<CQLTDocFormat*>(m_arrItems.front()->GetFormat());
+}
+
 int CQLTTemplate::AppendItem(CQLTTemplateItem* pItem) {
   std::unique_ptr<CQLTTemplateItem> pOwned(pItem);
   m_arrItems.push_back(pOwned.get());
@@ -87,8 +88,8 @@ int CQLTTemplate::AddSection(const ID_OBJECT* pID, const CString& strName) {
   std::unique_ptr<CQueryTree> pTree;
   if (CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface()) {
     // The interface takes a non-const identifier but only reads it.
-    std::unique_ptr<CQLTModelObjectProperty, SReleaseMop> pMop(
-        pHost->GetObjectProperties(const_cast<ID_OBJECT*>(pID)));
+    // The host's property tree goes back through Release whatever happens while it is read.
+    MopPtr pMop(pHost->GetObjectProperties(const_cast<ID_OBJECT*>(pID)));
     if (pMop) pTree.reset(BuildQueryTree(pMop.get()));
   }
   std::unique_ptr<CQLTFormat> pFormat(new CQLTRepFormat(strName));
@@ -156,31 +157,28 @@ BOOL CQLTTemplate::HasTableOfContents() const {
   const CQueryTree* pTree = m_arrItems.front()->GetTree();
   const CQueryNode* pRoot = pTree ? pTree->GetRoot() : nullptr;
   if (!pRoot) return FALSE;
-  const ID_OBJECTLong& toc = QLTFixedID(QLT_ID_TOC);
-  for (const CQueryNode* pChild : pRoot->m_arrChildren) {
-    const auto* pID = dynamic_cast<const ID_OBJECTLong*>(pChild->m_info.m_pID);
-    if (pID && toc.IsEqual(*pID)) return TRUE;
-  }
+  for (const CQueryNode* pChild : pRoot->m_arrChildren)
+    if (IsFixedID(pChild->m_info.m_pID, QLT_ID_TOC)) return TRUE;
   return FALSE;
 }
 
 bool CQLTTemplate::GetDuplicates() const {
-  const CQLTDocFormat* pDoc = DocumentFormat(*this);
+  const CQLTDocFormat* pDoc = GetDocumentFormat();
   return pDoc && pDoc->GetTextExport().m_bDuplicates;
 }
 
 CString CQLTTemplate::GetOutputFolder() const {
-  const CQLTDocFormat* pDoc = DocumentFormat(*this);
+  const CQLTDocFormat* pDoc = GetDocumentFormat();
   return pDoc ? pDoc->GetOutputFolder() : CString();
 }
 
 int CQLTTemplate::GetMaxColumnWidth() const {
-  const CQLTDocFormat* pDoc = DocumentFormat(*this);
+  const CQLTDocFormat* pDoc = GetDocumentFormat();
   return pDoc ? pDoc->GetMaxColumnWidth() : 0;
 }
 
 void CQLTTemplate::SetOutputFolder(const CString& strFolder) {
-  CQLTDocFormat* pDoc = DocumentFormat(*this);
+  CQLTDocFormat* pDoc = GetDocumentFormat();
   if (!pDoc) throw CInvalidArgException("the template has no document item");
   pDoc->SetOutputFolder(strFolder);
   m_bSaved = 0;

@@ -21,6 +21,8 @@ enum : std::int32_t {
   QLT_ID_PDF = -10007
 };
 const ID_OBJECTLong& QLTFixedID(std::int32_t nValue);
+// True when pID is one of our own identifiers and has the fixed value nValue.
+bool IsFixedID(const ID_OBJECT* pID, std::int32_t nValue);
 
 // Output types.
 enum { QLT_OUTPUT_HTML = 1, QLT_OUTPUT_RTF = 2, QLT_OUTPUT_TEXT = 3, QLT_OUTPUT_PDF = 4 };
@@ -79,6 +81,8 @@ class CQLTTemplate {
   void SetSaved(BOOL b) { m_bSaved = b; }
   // Null when the list is empty; an index outside it throws CInvalidArgException.
   CQLTTemplateItem* GetItem(int i) const;
+  // The document item's format record; null when the template has no document item.
+  CQLTDocFormat* GetDocumentFormat() const;
 
   int AddDocument();
   // Builds the section's query tree from the host's property tree of the object type.
@@ -109,8 +113,11 @@ class CQLTTemplate {
   BOOL m_bSaved = 1;
   CString m_strTitle;
   CString m_strExtension;
-  WORD m_nFileVersion = 6;
+  WORD m_nFileVersion = kTemplateFileVersion;
 };
+
+// True when a child of pNode is selected.
+bool HasSelectedChild(const CQueryNode* pNode);
 
 // Query trees built from the host and for the document.
 CQueryTree* BuildQueryTree(CQLTModelObjectProperty* pMop);

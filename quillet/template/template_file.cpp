@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
@@ -25,13 +26,6 @@ constexpr DWORD kMarkerNoTree = 1;
 constexpr DWORD kMarkerPath = 2;
 
 QLTTreeLayout g_treeLayout = QLTTreeLayout::Path;
-
-struct ReleaseID {
-  void operator()(ID_OBJECT* p) const {
-    if (p) p->Release();
-  }
-};
-using IdPtr = std::unique_ptr<ID_OBJECT, ReleaseID>;
 
 // How the identifiers of one tree are made and what its null id is.
 class CIdContext {
@@ -87,6 +81,13 @@ std::optional<std::int32_t> RenumberedValue(const ID_OBJECT& parent, const ID_OB
 
 // --- writing -------------------------------------------------------------------------------
 
+// Writes an identifier of an item or a tree node. One without an identifier (a host gave the
+// property none) cannot be named in a file: the save fails instead of the process.
+void WriteID(CArchive& ar, ID_OBJECT* pID) {
+  if (!pID) throw CArchiveException("a template item or tree node has no identifier");
+  pID->Serialize(ar);
+}
+
 void WriteFormat(CArchive& ar, CQLTFormat* pFormat) {
   ar.WriteDWord(pFormat ? static_cast<DWORD>(pFormat->GetType()) : 0);
   if (pFormat) pFormat->Serialize(ar);
@@ -94,7 +95,7 @@ void WriteFormat(CArchive& ar, CQLTFormat* pFormat) {
 
 void WriteRootRecord(CArchive& ar, const CQueryNode& root) {
   const CQueryInfo& info = root.GetInfo();
-  info.m_pID->Serialize(ar);
+  WriteID(ar, info.m_pID);
   ar.WriteDWord(info.m_bSelected ? 1 : 0);
   ar.WriteString(info.m_strName);
   WriteFormat(ar, info.m_pFormat);
@@ -102,8 +103,8 @@ void WriteRootRecord(CArchive& ar, const CQueryNode& root) {
 
 void WriteNodeRecord(CArchive& ar, const CQueryNode& node) {
   const CQueryInfo& info = node.GetInfo();
-  node.GetParent()->GetInfo().m_pID->Serialize(ar);
-  info.m_pID->Serialize(ar);
+  WriteID(ar, node.GetParent()->GetInfo().m_pID);
+  WriteID(ar, info.m_pID);
   ar.WriteDWord(info.m_bSelected ? 1 : 0);
   ar.WriteString(info.m_strName);
   ar.WriteDWord(node.IsLeaf() ? 1 : 0);
@@ -302,15 +303,11 @@ class CReadingVersion {
 QLTTreeLayout GetTreeLayout() { return g_treeLayout; }
 void SetTreeLayout(QLTTreeLayout layout) { g_treeLayout = layout; }
 
-CString ReportFolderPath(const CString& strFileName) {
-  if (g_strReportDirectory.empty() || g_strReportDirectory.back() == '/')
-    return g_strReportDirectory + strFileName;
-  return g_strReportDirectory + "/" + strFileName;
-}
+CString ReportFolderPath(const CString& strFileName) { return JoinPath(g_strReportDirectory, strFileName); }
 
 void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument) {
   const CIdContext ids(bDocument);
-  item.GetID()->Serialize(ar);
+  WriteID(ar, item.GetID());
   item.GetFormat()->Serialize(ar);
   const CQueryTree* pTree = item.GetTree();
   if (!pTree || !pTree->GetRoot()) {

@@ -11,9 +11,8 @@ enum class QLTTreeLayout { Level = 0, Path = 2 };
 QLTTreeLayout GetTreeLayout();
 void SetTreeLayout(QLTTreeLayout layout);
 
-// The version word written into every template file; files with a newer one are refused.
-constexpr WORD kTemplateFileVersion = 6;
-constexpr WORD kFirstUnsupportedVersion = 7;
+// Files with this version word or a newer one are refused (kTemplateFileVersion: format.h).
+constexpr WORD kFirstUnsupportedVersion = kTemplateFileVersion + 1;
 
 // The host application whose older templates use identifiers that changed since.
 constexpr const char* kRenumberingHostName = "Gantry Tarn Data Modeler";

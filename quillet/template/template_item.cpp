@@ -39,15 +39,15 @@ SWalk Walk(CQueryTree* pTree, const QLTPath& path) {
   return walk;
 }
 
+void MarkChanged() { CQLTTemplate::Instance().m_bSaved = 0; }
+
+}  // namespace
+
 bool HasSelectedChild(const CQueryNode* pNode) {
   for (const CQueryNode* pChild : pNode->m_arrChildren)
     if (pChild->m_info.m_bSelected) return true;
   return false;
 }
-
-void MarkChanged() { CQLTTemplate::Instance().m_bSaved = 0; }
-
-}  // namespace
 
 CQLTTemplateItem::CQLTTemplateItem(const ID_OBJECT* pID, CQueryTree* pTree, CQLTFormat* pFormat)
     : m_pID(nullptr), m_pTree(pTree), m_pFormat(pFormat) {

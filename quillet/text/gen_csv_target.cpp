@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
@@ -20,43 +21,58 @@ constexpr int kNestedValueType = 5;
 
 bool IsCommaKind(const QLTTextExport& settings) { return settings.m_nDelimiter == QLT_DELIM_COMMA; }
 
-CString Qualifier(const QLTTextExport& settings) {
+std::string_view Qualifier(const QLTTextExport& settings) {
   switch (settings.m_nQualifier) {
     case QLT_QUALIFIER_DOUBLE:
       return "\"";
     case QLT_QUALIFIER_SINGLE:
       return "'";
     default:
-      return CString();
+      return {};
   }
 }
 
-bool EndsWith(const CString& s, const CString& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The first column of the record set whose identifier is the node's; -1 when none is.
-int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  const ID_OBJECT* pID = pNode->m_info.m_pID;
-  if (!pID) return -1;
-  const int nCount = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nCount; ++c) {
-    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
-    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
+// Appends value as one cell (see QuoteField) and the delimiter after it.
+void AppendField(CString& line, std::string_view value, const QLTTextExport& settings) {
+  const std::string_view q = Qualifier(settings);
+  const CString& delimiter = settings.m_strDelimiter;
+  // An empty delimiter is in every string, so it never asks for qualifiers on its own.
+  const bool bQualifierInside = !q.empty() && value.find(q) != std::string_view::npos;
+  const bool bEnclose = bQualifierInside ||
+                        (!delimiter.empty() && value.find(delimiter) != std::string_view::npos) ||
+                        value.find_first_of("\n\t\r ") != std::string_view::npos;
+  if (bEnclose) line += q;
+  if (bQualifierInside) {
+    // Every qualifier inside is doubled.
+    for (std::size_t pos = 0;;) {
+      const std::size_t found = value.find(q, pos);
+      if (found == std::string_view::npos) {
+        line.append(value.substr(pos));
+        break;
+      }
+      line.append(value.substr(pos, found - pos + q.size()));
+      line += q;
+      pos = found + q.size();
+    }
+  } else {
+    line.append(value);
   }
-  return -1;
+  if (bEnclose) line += q;
+  line += delimiter;
 }
 
-CQLTRecordSet* NestedSet(CQLTRecord* pRecord, int nCol) {
-  void* pData = nullptr;
-  pRecord->GetData(pData, nCol);
-  return static_cast<CQLTRecordSet*>(pData);
+// What the header cells of a table's plain columns start with: the table's name and a blank.
+CString TablePrefix(const CQueryNode* pTable) {
+  CQLTFormat* pFormat = pTable->m_info.m_pFormat;
+  if (!pFormat) return CString();
+  const CString& name = pFormat->GetName();
+  return name.empty() ? CString() : name + " ";
 }
 
-CString Repeat(const CString& s, int nTimes) {
-  CString out;
-  for (int i = 0; i < nTimes; ++i) out += s;
-  return out;
+void AppendHeaderCell(CString& line, const CString& prefix, const CQueryNode* pColumn,
+                      const QLTTextExport& settings) {
+  CQLTFormat* pFormat = pColumn->m_info.m_pFormat;
+  AppendField(line, prefix + (pFormat ? pFormat->GetName() : pColumn->m_info.m_strName), settings);
 }
 
 // One cell of a record while its lines are built: a plain value or a nested block.
@@ -84,17 +100,15 @@ std::int32_t BlockWidth(const SCell& cell) {
 }  // namespace
 
 CGenCSVTarget::CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress) : CGenTarget(pData, pProgress) {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
-  if (tmpl.GetCount() > 0)
-    if (const auto* pDoc = dynamic_cast<const CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat()))
-      m_TextExport = pDoc->GetTextExport();
+  if (const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat())
+    m_TextExport = pDoc->GetTextExport();
 }
 
 CGenCSVTarget::~CGenCSVTarget() = default;
 
 CString CGenCSVTarget::GetFileName() const {
-  return CQLTTemplate::Instance().GetOutputFolder() + "/" + m_pData->m_strTitle +
-         (IsCommaKind(m_TextExport) ? ".csv" : ".txt");
+  return JoinPath(CQLTTemplate::Instance().GetOutputFolder(),
+                  m_pData->m_strTitle + (IsCommaKind(m_TextExport) ? ".csv" : ".txt"));
 }
 
 BOOL CGenCSVTarget::Generate() {
@@ -168,9 +182,7 @@ bool CGenCSVTarget::CloseFile() {
 
 void CGenCSVTarget::WriteSection(int i) {
   CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
-  // Section i of the run is template item i + 1 (item 0 is the document).
-  const CQLTTemplateItem* pItem = CQLTTemplate::Instance().GetItem(i + 1);
-  const CQueryNode* pRoot = pItem && pItem->GetTree() ? pItem->GetTree()->GetRoot() : nullptr;
+  const CQueryNode* pRoot = SectionRoot(i);
   if (!pRecordSet || !pRoot) return;
 
   CString header;
@@ -185,10 +197,7 @@ void CGenCSVTarget::WriteSection(int i) {
 void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
                                     const QLTTextExport& settings) {
   if (!pRecordSet || !pNode) return;
-  CString prefix;
-  if (CQLTFormat* pTable = pNode->m_info.m_pFormat; pTable && !pTable->GetName().empty())
-    prefix = pTable->GetName() + " ";
-
+  const CString prefix = TablePrefix(pNode);
   for (const CQueryNode* pChild : pNode->m_arrChildren) {
     if (!pChild->m_info.m_bSelected) continue;
     const int c = FindColumn(pRecordSet, pChild);
@@ -197,32 +206,25 @@ void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode*
       // Nested tables name their columns after the first record's set: all records share one
       // layout. Without one the template names them, so the header keeps the width of the lines.
       CQLTRecord* pFirst = pRecordSet->GetFirstRecord();
-      if (CQLTRecordSet* pNested = pFirst ? NestedSet(pFirst, c) : nullptr)
+      if (CQLTRecordSet* pNested = pFirst ? NestedRecordSet(pFirst, c) : nullptr)
         BuildHeaderLine(pNested, pChild, line, settings);
       else
         BuildTemplateHeader(pChild, line, settings);
       continue;
     }
-    CQLTFormat* pColumn = pChild->m_info.m_pFormat;
-    const CString& name = pColumn ? pColumn->GetName() : pChild->m_info.m_strName;
-    line += QuoteField(prefix + name, settings) + settings.m_strDelimiter;
+    AppendHeaderCell(line, prefix, pChild, settings);
   }
 }
 
 void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line,
                                         const QLTTextExport& settings) {
-  CString prefix;
-  if (CQLTFormat* pTable = pNode->m_info.m_pFormat; pTable && !pTable->GetName().empty())
-    prefix = pTable->GetName() + " ";
+  const CString prefix = TablePrefix(pNode);
   for (const CQueryNode* pChild : pNode->m_arrChildren) {
     if (!pChild->m_info.m_bSelected) continue;
-    if (!pChild->IsLeaf()) {
+    if (pChild->IsLeaf())
+      AppendHeaderCell(line, prefix, pChild, settings);
+    else
       BuildTemplateHeader(pChild, line, settings);
-      continue;
-    }
-    CQLTFormat* pColumn = pChild->m_info.m_pFormat;
-    const CString& name = pColumn ? pColumn->GetName() : pChild->m_info.m_strName;
-    line += QuoteField(prefix + name, settings) + settings.m_strDelimiter;
   }
 }
 
@@ -231,18 +233,20 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
   CSVRows rows;
   if (!pRecordSet || !pNode) return rows;
   const CString& delimiter = settings.m_strDelimiter;
+  const std::vector<int> columns = FindColumns(pRecordSet, pNode);
 
+  std::vector<SCell> cells;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    std::vector<SCell> cells;
-    for (const CQueryNode* pChild : pNode->m_arrChildren) {
-      if (!pChild->m_info.m_bSelected) continue;
-      const int c = FindColumn(pRecordSet, pChild);
-      if (c < 0) continue;
+    cells.clear();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const CQueryNode* pChild = pNode->m_arrChildren[k];
+      const int c = columns[k];
+      if (!pChild->m_info.m_bSelected || c < 0) continue;
       const int nType = pRecord->GetValueType(c);
       if (nType >= 0 && nType < kNestedValueType) {
         cells.push_back({false, pRecord->GetValue(c), {}});
       } else if (nType == kNestedValueType) {
-        cells.push_back({true, CString(), BuildRows(NestedSet(pRecord, c), pChild, settings), pChild});
+        cells.push_back({true, CString(), BuildRows(NestedRecordSet(pRecord, c), pChild, settings), pChild});
       }
     }
 
@@ -255,15 +259,17 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
 
     if (nHeight < 0) {
       CString line;
-      for (const SCell& cell : cells) line += QuoteField(cell.strValue, settings) + delimiter;
+      for (const SCell& cell : cells) AppendField(line, cell.strValue, settings);
       rows.m_arrRows.push_back(std::move(line));
     } else {
       for (int r = 0; r < nHeight; ++r) {
         CString line;
         for (const SCell& cell : cells) {
           if (!cell.bNested) {
-            if (r == 0 || settings.m_bDuplicates) line += QuoteField(cell.strValue, settings);
-            line += delimiter;
+            if (r == 0 || settings.m_bDuplicates)
+              AppendField(line, cell.strValue, settings);
+            else
+              line += delimiter;
             continue;
           }
           const std::vector<CString>& nested = cell.block.m_arrRows;
@@ -272,7 +278,7 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
           else if (settings.m_bDuplicates && !nested.empty())
             line += nested.front();
           else  // empty cells as wide as the block
-            line += Repeat(delimiter, BlockWidth(cell));
+            for (std::int32_t n = BlockWidth(cell); n > 0; --n) line += delimiter;
         }
         rows.m_arrRows.push_back(std::move(line));
       }
@@ -288,46 +294,27 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
 }
 
 CString CGenCSVTarget::QuoteField(const CString& value, const QLTTextExport& settings) {
-  const CString q = Qualifier(settings);
   CString out;
-  bool bDoubled = false;
-  if (q.empty()) {
-    out = value;
-  } else {
-    out.reserve(value.size());
-    for (CString::size_type i = 0; i < value.size();) {
-      if (value.compare(i, q.size(), q) == 0) {
-        out += q + q;
-        bDoubled = true;
-        i += q.size();
-      } else {
-        out += value[i++];
-      }
-    }
-  }
-  // An empty delimiter is in every string, so it never asks for qualifiers on its own.
-  const CString& delimiter = settings.m_strDelimiter;
-  const bool bEnclose = bDoubled || (!delimiter.empty() && value.find(delimiter) != CString::npos) ||
-                        value.find_first_of("\n\t\r ") != CString::npos;
-  return bEnclose ? q + out + q : out;
+  AppendField(out, value, settings);
+  out.resize(out.size() - settings.m_strDelimiter.size());
+  return out;
 }
 
 CString CGenCSVTarget::FinishLine(const CString& line, const QLTTextExport& settings) {
+  // The trailing delimiter becomes the line end; an empty delimiter, or a line without cells,
+  // only gets the line end added.
+  std::string_view body = line;
   const CString& delimiter = settings.m_strDelimiter;
-  CString finished = line;
-  if (!delimiter.empty() && EndsWith(line, delimiter)) {
-    finished.resize(line.size() - delimiter.size());
+  if (!delimiter.empty() && body.ends_with(delimiter)) body.remove_suffix(delimiter.size());
+  CString finished;
+  finished.reserve(body.size() + 2);
+  if (!IsCommaKind(settings)) {
+    finished.append(body);
     finished += '\n';
-  } else {
-    // An empty delimiter, or a line without cells: the line end is added.
-    finished += '\n';
+    return finished;
   }
-  if (!IsCommaKind(settings)) return finished;
-
-  CString rebuilt;
-  rebuilt.reserve(finished.size() + 1);
-  for (CString::size_type i = 0; i + 1 < finished.size(); ++i)
-    if (finished[i] != '\r') rebuilt += finished[i];
-  rebuilt += "\r\n";
-  return rebuilt;
+  for (char c : body)
+    if (c != '\r') finished += c;
+  finished += "\r\n";
+  return finished;
 }

@@ -6,13 +6,9 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/host/template_use.h"
+#include "quillet/platform/file_io.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
-
-CString WithTrailingSlash(const CString& strFolder) {
-  if (strFolder.empty() || strFolder.back() == '/') return strFolder;
-  return strFolder + "/";
-}
 
 BOOL PrepareBrowser(const CString& strFolder) {
   CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();

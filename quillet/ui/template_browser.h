@@ -17,6 +17,3 @@ struct SRunOverrides {
 // Runs one template file without showing the browser: the reports folder becomes the file's
 // folder, the host is told, the template is opened and run, and everything is cleared after.
 void RunTemplateFile(const CString& strPath, const SRunOverrides& overrides = {});
-
-// A folder as the reports folder keeps it: ending with '/'.
-CString WithTrailingSlash(const CString& strFolder);

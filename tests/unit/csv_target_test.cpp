@@ -26,31 +26,13 @@
 #include "quillet/text/gen_csv_target.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillet-csv-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 std::string ReadText(const std::string& path) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(path);

@@ -443,6 +443,10 @@ TEST_F(FormatTest, OutputFolderDefaultAndExplicit) {
   doc.SetDefaultOutputFolder(true);
   EXPECT_EQ(doc.GetOutputFolder(), "/elsewhere/Renamed");
   EXPECT_EQ(doc.GetOutputFolderSetting(), "/srv/out");
+
+  // A reports folder set without its final '/' still gets the title below it, not beside it.
+  g_strReportDirectory = "/elsewhere";
+  EXPECT_EQ(doc.GetOutputFolder(), "/elsewhere/Renamed");
 }
 
 // Record blocks --------------------------------------------------------------------------------

@@ -28,6 +28,8 @@ TEST(HtmlText, EscapeAndRaw) {
        "b",
        "a&#65533;b", "a&#65533;b"},
       {"line ends stay", "a\r\nb\tc", "a\r\nb\tc", "a\r\nb\tc"},
+      {"references and entities side by side", "\xc3\xa9<\xc3\xa9>&x", "&#233;&lt;&#233;&gt;&amp;x",
+       "&#233;<&#233;>&x"},
       {"empty", "", "", ""},
   };
   for (const Case& c : cases) {

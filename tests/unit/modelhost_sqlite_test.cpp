@@ -20,6 +20,7 @@
 
 #include "modelhost/loaders.h"
 #include "modelhost/sqlite_schema.h"
+#include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace ids = modelhost::sqlite;
@@ -29,24 +30,6 @@ using modelhost::ObjectType;
 using modelhost::Property;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillet-sqlite-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;

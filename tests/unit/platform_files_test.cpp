@@ -17,30 +17,11 @@
 #include "quillet/platform/exceptions.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
+#include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillet-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_path, ec);
-  }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -173,6 +154,28 @@ TEST(PlatformDeleteFiles, PatternWithoutFolderMeansCurrentFolder) {
   fs::current_path(previous);
 
   EXPECT_EQ(Names(root.path()), SampleWithout({"a.htm", "b.htm", ".hidden.htm", "filelink.htm"}));
+}
+
+// Paths ----------------------------------------------------------------------------------------
+
+TEST(PlatformPaths, JoinPutsOneSlashBetweenFolderAndName) {
+  struct Case {
+    const char* name;
+    CString folder;
+    CString joined;
+    CString withSlash;
+  };
+  const Case cases[] = {
+      {"folder without slash", "/srv/reports", "/srv/reports/t.qlt", "/srv/reports/"},
+      {"folder with slash", "/srv/reports/", "/srv/reports/t.qlt", "/srv/reports/"},
+      {"relative folder", "out", "out/t.qlt", "out/"},
+      {"root", "/", "/t.qlt", "/"},
+      {"no folder", "", "t.qlt", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JoinPath(c.folder, "t.qlt"), c.joined) << c.name;
+    EXPECT_EQ(WithTrailingSlash(c.folder), c.withSlash) << c.name;
+  }
 }
 
 // CTextFile ------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_table.h"
+#include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -34,24 +35,6 @@ constexpr unsigned IDS_CANNOT_OPEN_PREFERENCES = 32858;
 constexpr unsigned IDS_PREFERENCES_NOT_SAVED = 32859;
 constexpr unsigned IDS_PREFERENCES_NOT_LOADED = 32860;
 constexpr const char kSystemFolderVariable[] = "QUILLET_SYSTEM_DIR";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillet-prefs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
 
 using ByteVector = std::vector<std::uint8_t>;
 

@@ -609,6 +609,26 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT));
 }
 
+// A node without an identifier (a host property that gave none) fails the save with its message.
+TEST_F(TemplateFile, NodeWithoutIdentifierFailsTheSave) {
+  auto& t = CQLTTemplate::Instance();
+  t.Clear();
+  t.SetFileName("sample", "qlt");
+  t.AddDocument();
+  const fake::FakeID type(100);
+  auto pTree = std::make_unique<CQueryTree>();
+  CQueryNode* pRoot = pTree->SetRoot(CQueryInfo("Table", &type, new CQLTTabFormat("Table"), TRUE));
+  pTree->AddChild(CQueryInfo("Anonymous", nullptr, new CQLTColFormat("Anonymous"), TRUE), pRoot);
+  t.AppendItem(new CQLTTemplateItem(&type, pTree.release(), new CQLTRepFormat("Table")));
+
+  for (int layout : {1, 2}) {
+    ui->messages.clear();
+    EXPECT_FALSE(t.Save(layout)) << "layout " << layout;
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{32871}) << "layout " << layout;
+    EXPECT_FALSE(fs::exists(dir / "sample.qlt")) << "layout " << layout;
+  }
+}
+
 TEST_F(TemplateFile, ReadTemplateInfo) {
   auto& t = CQLTTemplate::Instance();
   BuildTemplate(t);
