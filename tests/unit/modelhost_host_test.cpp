@@ -647,4 +647,43 @@ TEST_F(ModelHostRun, TextTemplateOverJsonModel) {
   EXPECT_EQ(c.idsReleased, c.idsGiven);
 }
 
+// The same accounting over a model read from an SQL script, run as an HTML site: every tree and
+// record set Quillet was given comes back once, whatever the model's source and the output.
+TEST_F(ModelHostRun, HtmlTemplateOverSqlScriptModel) {
+  const fs::path script = dir / "shop.sql";
+  std::ofstream(script) << "CREATE TABLE customer (id INTEGER PRIMARY KEY, name TEXT NOT NULL);\n"
+                           "CREATE TABLE purchase (id INTEGER PRIMARY KEY,\n"
+                           "  customer_id INTEGER REFERENCES customer (id), total REAL);\n";
+  ModelInterface host(std::make_shared<const modelhost::Model>(modelhost::LoadSqlScript(script.string())),
+                      (dir / "settings").string());
+  CountingInterface counting(host);
+  g_pCounting = &counting;
+  ASSERT_TRUE(CQLTModelHost::Instance().Connect(&CountingFactory));
+
+  auto& t = CQLTTemplate::Instance();
+  g_strReportDirectory = dir.string() + "/";
+  t.Clear();
+  t.SetFileName("shop", "qlt");
+  t.AddDocument();
+  t.SetOutputType(QLT_OUTPUT_HTML);
+  const ID_OBJECTLong table(10);
+  const int item = t.AddSection(&table, "Tables");
+  CQLTModelObjectProperty* mop = counting.GetObjectProperties(const_cast<ID_OBJECTLong*>(&table));
+  for (const char* path : {"Name", "Columns/Name", "Columns/Declared Type"}) Tick(*t.GetItem(item), mop, path);
+  mop->Release();
+  ASSERT_TRUE(t.Save(2));
+  t.Clear();
+
+  EXPECT_EQ(StartQLT(&CountingFactory, TRUE, (dir / "shop.qlt").string(), (dir / "settings").string()), 1);
+  EXPECT_EQ(QLTLastRunResult(), 1);
+  EXPECT_TRUE(ui->messages.empty());
+  EXPECT_TRUE(fs::exists(dir / "shop" / "shop.htm"));
+
+  const Counts& c = counting.counts;
+  EXPECT_EQ(c.treesReleased, c.treesGiven);
+  EXPECT_EQ(c.recordSetsGiven, 1);
+  EXPECT_EQ(c.recordSetsDeleted, c.recordSetsGiven);
+  EXPECT_EQ(c.idsReleased, c.idsGiven);
+}
+
 }  // namespace
