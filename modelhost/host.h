@@ -14,7 +14,7 @@ namespace modelhost {
 // top-level record sets are deleted by Quillet and own their records and nested record sets, which
 // Quillet never deletes. The reports folder is remembered in the settings folder, in the file
 // "reports-folder".
-class ModelInterface : public CQLTModelObjectInterface {
+class ModelInterface final : public CQLTModelObjectInterface {
  public:
   ModelInterface(std::shared_ptr<const Model> model, std::string settingsFolder);
   ~ModelInterface();

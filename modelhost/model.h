@@ -43,9 +43,10 @@ struct Value {
   std::string text;
   std::vector<Object> nested;
 
-  static Value Null() { return {}; }
-  static Value Text(std::string s) { return {false, std::move(s), {}}; }
-  static Value Collection(std::vector<Object> objects) { return {false, {}, std::move(objects)}; }
+  // Defined below Object: building a collection needs the complete type.
+  static Value Null();
+  static Value Text(std::string s);
+  static Value Collection(std::vector<Object> objects);
 };
 
 struct Object {
@@ -56,6 +57,10 @@ struct Object {
     return it == values.end() ? nullptr : &it->second;
   }
 };
+
+inline Value Value::Null() { return {}; }
+inline Value Value::Text(std::string s) { return {false, std::move(s), {}}; }
+inline Value Value::Collection(std::vector<Object> objects) { return {false, {}, std::move(objects)}; }
 
 struct ObjectType {
   std::string name;
