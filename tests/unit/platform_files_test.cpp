@@ -17,6 +17,7 @@
 #include "quillet/platform/exceptions.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
+#include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -317,29 +318,6 @@ TEST(PlatformReplaceFile, FailedRenameLeavesTargetAndNoTemporaryFile) {
   EXPECT_EQ(Names(root.path()), std::set<std::string>{"report"});
   EXPECT_EQ(ReadText(root / "report/page.htm"), "page");
 }
-
-// Lowers the file-size limit for one test so that writes fail part-way (this works as root too,
-// unlike a read-only folder).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t nBytes) {
-    ::getrlimit(RLIMIT_FSIZE, &m_previous);
-    rlimit limit = m_previous;
-    limit.rlim_cur = nBytes;
-    m_bActive = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_previous);
-    std::signal(SIGXFSZ, m_previousSignal);
-  }
-  bool active() const { return m_bActive; }
-
- private:
-  rlimit m_previous{};
-  bool m_bActive = false;
-  void (*m_previousSignal)(int) = nullptr;
-};
 
 TEST(PlatformReplaceFile, FailedWriteLeavesOldFileAndNoTemporaryFile) {
   TempFolder root;

@@ -25,6 +25,7 @@
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_table.h"
+#include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -440,28 +441,6 @@ TEST_F(PreferencesTest, SaveWhereNoFileCanBeCreated) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2)
       << "no temporary file is left";
 }
-
-// Lowers the file-size limit for one scope, so that writes fail part-way (even for root).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t nBytes) {
-    ::getrlimit(RLIMIT_FSIZE, &m_previous);
-    rlimit limit = m_previous;
-    limit.rlim_cur = nBytes;
-    m_bActive = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_previous);
-    std::signal(SIGXFSZ, m_previousSignal);
-  }
-  bool active() const { return m_bActive; }
-
- private:
-  rlimit m_previous{};
-  bool m_bActive = false;
-  void (*m_previousSignal)(int) = nullptr;
-};
 
 TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
   const std::string path = temp / "QLTPreferences.pref";

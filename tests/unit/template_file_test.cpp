@@ -3,8 +3,6 @@
 #include "quillet/template/template_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/file_size_limit.h"
 
 namespace {
 
@@ -583,15 +582,12 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
 
   BuildTemplate(t, std::string(5000, 'x'));  // a larger file than the limit below allows
   t.SetSaved(0);
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const BOOL saved = t.Save(0);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previousHandler);
+  BOOL saved = TRUE;
+  {
+    const FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.active());
+    saved = t.Save(0);
+  }
 
   EXPECT_FALSE(saved);
   EXPECT_FALSE(t.IsSaved());
