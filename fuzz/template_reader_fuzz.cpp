@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "quillet/platform/archive.h"
+#include "quillet/archive.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/template/template.h"
 #include "quillet/template/template_file.h"

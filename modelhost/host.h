@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "modelhost/model.h"
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 namespace modelhost {
 

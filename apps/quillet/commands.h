@@ -28,13 +28,8 @@ struct RunRequest {
 // errors of the run are listed at the end), prints where the report went and returns 0 when the
 // report was written, else 1 (Quillet has said why on stderr).
 int RunConnected(const RunRequest& request);
-
-// The output type of a --format word (html 1, rtf 2, text 3, pdf 4); 0 for an unknown word.
-int OutputTypeOf(const std::string& word);
-// "HTML", "RTF", "TEXT" or "PDF".
-const char* OutputTypeName(int nOutputType);
-// Whether this build of the library has a generator for the output type.
-bool IsOutputTypeBuilt(int nOutputType);
+// The output types (OutputTypeOfWord, OutputTypeName, IsOutputTypeBuilt) come from the library's
+// quillet/library/direct_run.h.
 
 // --- template ----------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
 #include "apps/quillet/session.h"
+#include "quillet/library/direct_run.h"
 
 namespace commands {
 

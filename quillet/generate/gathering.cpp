@@ -1,34 +1,52 @@
 // Marking a section's columns on the host's property tree, and checking the pictures it drew.
 #include <fmt/printf.h>
 
-#include "quillet/host/model_host.h"
+#include <vector>
+
+#include "quillet/generate/gathering.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/ui/errors_dlg.h"
 
-namespace {
-constexpr unsigned IDS_PICTURE_NOT_GENERATED = 32892;
-}
-
-void CQLTModelHost::SelectProperties(const CQueryNode* pNode, CQLTModelObjectProperty* pMop) {
+// Walked with a stack of its own rather than by recursion: a template may nest as deep as its file
+// says. The calls reach the host in the same order as a depth-first recursion would make them.
+void SelectProperties(const CQueryNode* pNode, CQLTModelObjectProperty* pMop) {
   if (!pNode || !pMop) return;
-  pMop->Select();
-  for (CQLTModelObjectProperty* c = pMop->GetFirstChild(); c; c = pMop->GetNextChild()) c->Deselect();
-  for (const CQueryNode* n : pNode->m_arrChildren) {
+  struct SFrame {
+    const CQueryNode* pNode;
+    CQLTModelObjectProperty* pMop;
+    std::size_t nNext;
+  };
+  std::vector<SFrame> stack;
+  auto enter = [&stack](const CQueryNode* pTemplateNode, CQLTModelObjectProperty* pHostNode) {
+    pHostNode->Select();
+    for (CQLTModelObjectProperty* c = pHostNode->GetFirstChild(); c; c = pHostNode->GetNextChild()) c->Deselect();
+    stack.push_back({pTemplateNode, pHostNode, 0});
+  };
+  enter(pNode, pMop);
+  while (!stack.empty()) {
+    SFrame& frame = stack.back();
+    if (frame.nNext >= frame.pNode->m_arrChildren.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const CQueryNode* n = frame.pNode->m_arrChildren[frame.nNext++];
     const ID_OBJECT* pId = n->GetInfo().m_pID;
     if (!pId) continue;
-    for (CQLTModelObjectProperty* c = pMop->GetFirstChild(); c; c = pMop->GetNextChild()) {
+    CQLTModelObjectProperty* pParent = frame.pMop;
+    for (CQLTModelObjectProperty* c = pParent->GetFirstChild(); c; c = pParent->GetNextChild()) {
       const ID_OBJECT* pHostId = c->GetID();
       if (!pHostId || !pId->IsEqual(*pHostId)) continue;
       if (n->IsLeaf())
         c->Select();
       else
-        SelectProperties(n, c);
+        enter(n, c);  // may move the stack: frame is not used after this
       break;
     }
   }
 }
 
-BOOL CQLTModelHost::CheckPictures(const QLTPictureList* pPictures, CQLTErrorsDlg& errors, int nSection) {
+BOOL CheckPictures(const QLTPictureList* pPictures, CQLTErrorsDlg& errors, int nSection) {
   BOOL bAny = FALSE;
   if (!pPictures || !pPictures->ppEntries) return FALSE;
   for (std::int32_t i = 0; i < pPictures->nCount; ++i) {

@@ -2,28 +2,19 @@
 
 #include <algorithm>
 
-#include "quillet/platform/exceptions.h"
+#include "quillet/exceptions.h"
 
 CGenData::CGenData(const CString& strTitle) : m_strTitle(strTitle) {}
 
-CGenData::~CGenData() {
-  for (const SGenDataType& entry : m_arrData) {
-    if (entry.nType == QLT_DATA_RECORDSET)
-      delete static_cast<CQLTRecordSet*>(entry.pData);
-    else if (entry.nType == QLT_DATA_PICTURES)
-      QLTDestroyPictureList(static_cast<QLTPictureList*>(entry.pData));
-  }
-}
-
 void CGenData::AddRecordSet(CQLTRecordSet* pRecordSet) {
-  m_arrData.push_back({QLT_DATA_RECORDSET, pRecordSet});
+  m_arrData.emplace_back(std::unique_ptr<CQLTRecordSet>(pRecordSet));
 }
 
-void CGenData::AddPictures(QLTPictureList* pPictures) { m_arrData.push_back({QLT_DATA_PICTURES, pPictures}); }
+void CGenData::AddPictures(QLTPictureList* pPictures) { m_arrData.emplace_back(PicturesPtr(pPictures)); }
 
 void CGenData::AddEmpty() {
   m_arrTitles.emplace_back();
-  m_arrData.push_back({QLT_DATA_NONE, nullptr});
+  m_arrData.emplace_back(std::monostate{});
 }
 
 void CGenData::AddTitle(const CString& strTitle) { m_arrTitles.push_back(strTitle); }
@@ -36,16 +27,16 @@ const auto& At(const V& v, int i) {
 }
 }  // namespace
 
-int CGenData::GetType(int i) const { return At(m_arrData, i).nType; }
+int CGenData::GetType(int i) const { return static_cast<int>(At(m_arrData, i).index()); }
 
 CQLTRecordSet* CGenData::GetRecordSet(int i) const {
-  const SGenDataType& entry = At(m_arrData, i);
-  return entry.nType == QLT_DATA_RECORDSET ? static_cast<CQLTRecordSet*>(entry.pData) : nullptr;
+  const auto* p = std::get_if<std::unique_ptr<CQLTRecordSet>>(&At(m_arrData, i));
+  return p ? p->get() : nullptr;
 }
 
 QLTPictureList* CGenData::GetPictures(int i) const {
-  const SGenDataType& entry = At(m_arrData, i);
-  return entry.nType == QLT_DATA_PICTURES ? static_cast<QLTPictureList*>(entry.pData) : nullptr;
+  const auto* p = std::get_if<PicturesPtr>(&At(m_arrData, i));
+  return p ? p->get() : nullptr;
 }
 
 CString CGenData::GetTitle(int i) const { return At(m_arrTitles, i); }

@@ -2,22 +2,22 @@
 // the section headings, kept aligned.
 #pragma once
 
+#include <memory>
+#include <variant>
 #include <vector>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host/host_ptr.h"
+#include "quillet/host_interface.h"
 
 enum { QLT_DATA_NONE = 0, QLT_DATA_RECORDSET = 1, QLT_DATA_PICTURES = 2 };
 
-struct SGenDataType {
-  int nType = QLT_DATA_NONE;
-  void* pData = nullptr;  // CQLTRecordSet* (1), QLTPictureList* (2), null (0)
-};
+// One gathered section. The alternative's index is the section's type: none (0), a record set (1)
+// or a picture list (2); the section owns what it holds.
+using SGenDataType = std::variant<std::monostate, std::unique_ptr<CQLTRecordSet>, PicturesPtr>;
 
 class CGenData {
  public:
   explicit CGenData(const CString& strTitle);
-  // Deletes every record set and destroys every picture list it holds.
-  ~CGenData();
   CGenData(const CGenData&) = delete;
   CGenData& operator=(const CGenData&) = delete;
 

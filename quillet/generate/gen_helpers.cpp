@@ -3,13 +3,7 @@
 #include <cctype>
 
 #include "quillet/generate/gen_target.h"
-
-namespace {
-
-// The column type of a column that holds a nested record set in every record.
-constexpr int kNestedColumn = 5;
-
-}  // namespace
+#include "quillet/generate/record_walk.h"
 
 BOOL IsBlank(const char* s) {
   if (!s) return TRUE;
@@ -30,7 +24,7 @@ int GetLayoutWidth(CQLTRecordSet* pRecordSet) {
   bool bFirstFetched = false;
   const int nColumns = pRecordSet->GetColumnCount();
   for (int i = 0; i < nColumns; ++i) {
-    if (pRecordSet->GetColumnType(i) != kNestedColumn) {
+    if (pRecordSet->GetColumnType(i) != QLT_VALUE_NESTED) {
       ++nPlain;
       continue;
     }
@@ -76,36 +70,11 @@ int FindKeyColumn(const CQueryNode* pNode, CQLTRecordSet* pRecordSet) {
   return pKey ? FindColumn(pRecordSet, pKey) : -1;
 }
 
-int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  const ID_OBJECT* pID = pNode->m_info.m_pID;
-  if (!pID) return -1;
-  const int nCount = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nCount; ++c) {
-    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
-    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
-  }
-  return -1;
-}
-
-std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  std::vector<int> columns;
-  columns.reserve(pNode->m_arrChildren.size());
-  for (const CQueryNode* pChild : pNode->m_arrChildren) columns.push_back(FindColumn(pRecordSet, pChild));
-  return columns;
-}
-
-CQLTRecordSet* NestedRecordSet(CQLTRecord* pRecord, int nCol) {
-  void* pData = nullptr;
-  pRecord->GetData(pData, nCol);
-  return static_cast<CQLTRecordSet*>(pData);
-}
-
-const CQLTTemplateItem* SectionItem(int i) {
-  const CQLTTemplate& tmpl = CQLTTemplate::Instance();
+const CQLTTemplateItem* SectionItem(const CQLTTemplate& tmpl, int i) {
   return i >= 0 && i + 1 < tmpl.GetCount() ? tmpl.GetItem(i + 1) : nullptr;
 }
 
-const CQueryNode* SectionRoot(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(i);
+const CQueryNode* SectionRoot(const CQLTTemplate& tmpl, int i) {
+  const CQLTTemplateItem* pItem = SectionItem(tmpl, i);
   return pItem && pItem->GetTree() ? pItem->GetTree()->GetRoot() : nullptr;
 }

@@ -1,8 +1,56 @@
 #include "quillet/generate/gen_target.h"
 
 #include "quillet/generate/macros.h"
+#include "quillet/platform/shell.h"
+#include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_table.h"
+
+SRunContext SRunContext::Current(CQLTRunProgress* pProgress) {
+  SRunContext context;
+  context.pTemplate = &CQLTTemplate::Instance();
+  context.pPreferences = &CQLTPreferences::Instance();
+  context.strOutputFolder = context.pTemplate->GetOutputFolder();
+  context.tNow = QLTNow();
+  context.pProgress = pProgress;
+  return context;
+}
+
+CGenTarget::CGenTarget(CGenData* pData, const SRunContext& context)
+    : m_pData(pData), m_context(context), m_pProgress(context.pProgress), m_tNow(context.tNow) {}
 
 CGenTarget::CGenTarget(CGenData* pData, CQLTRunProgress* pProgress)
-    : m_pData(pData), m_pProgress(pProgress), m_tNow(QLTNow()) {}
+    : CGenTarget(pData, SRunContext::Current(pProgress)) {}
 
 CGenTarget::~CGenTarget() = default;
+
+bool CGenTarget::Step(const CString& strStatus) {
+  if (!m_pProgress) return true;
+  m_pProgress->SetText(strStatus);
+  m_pProgress->Pump();
+  return m_pProgress->GetState() != CQLTRunProgress::kCancelled;
+}
+
+BOOL CGenTarget::OpenInViewer(unsigned nCannotRunId) const {
+  if (!ShellOpen(ReportPath())) {
+    AfxMessageBox(LoadString(nCannotRunId), MsgButtons::OK, MsgIcon::Error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+COutputSink& CGenTarget::Sink() {
+  if (m_context.pSink) return *m_context.pSink;
+  if (!m_pOwnSink) m_pOwnSink = COutputSink::Folder(OutputFolder());
+  return *m_pOwnSink;
+}
+
+bool CGenTarget::CommitFiles() {
+  CString strError;
+  if (Sink().Commit(strError)) return true;
+  SetFailure(strError);
+  return false;
+}
+
+void CGenTarget::SetFailure(const CString& strReason) {
+  if (m_strFailure.empty()) m_strFailure = strReason;
+}

@@ -1,38 +1,61 @@
-// The base of every report generator: the gathered data, the output file and the progress
-// window, and the two operations the run driver calls.
+// The base of every report generator: the gathered data, the run's context, the files it writes
+// and the two operations the run driver calls.
 #pragma once
 
-#include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "quillet/generate/gen_data.h"
-#include "quillet/platform/file_io.h"
+#include "quillet/generate/run_context.h"
 #include "quillet/template/query_info.h"
-#include "quillet/template/template.h"
-#include "quillet/ui/run_progress.h"
 
 class CGenTarget {
  public:
-  // Adopts pData; pProgress is the run's and is not owned.
+  // Adopts pData; the context's progress window and sink are the caller's.
+  CGenTarget(CGenData* pData, const SRunContext& context);
+  // The run of the current template: the context of SRunContext::Current.
   CGenTarget(CGenData* pData, CQLTRunProgress* pProgress);
   virtual ~CGenTarget();
   CGenTarget(const CGenTarget&) = delete;
   CGenTarget& operator=(const CGenTarget&) = delete;
 
-  // Writes the whole document into the current template's output folder, one progress text per
-  // step of its output type. Non-zero on success.
+  // Writes the whole document into the output folder, one progress text per step of its output
+  // type. Non-zero on success; nothing of the report is in place otherwise.
   virtual BOOL Generate() = 0;
   // Opens what Generate wrote with the desktop's viewer; shows the output type's message when
   // that fails. The progress window is gone by then.
   virtual BOOL Open() = 0;
+  // The file the user opens: the report, or the main page of a site.
+  virtual CString ReportPath() const = 0;
+
+  // Why the last Generate failed (the file and the system's reason); empty when it did not fail
+  // on a file, or when the user cancelled.
+  const CString& FailureReason() const { return m_strFailure; }
 
  protected:
+  // Shows a status text and lets the progress window handle what is waiting; false when the
+  // user has cancelled. Without a progress window, always true.
+  bool Step(const CString& strStatus);
+  // Hands ReportPath to the desktop's viewer; shows message nCannotRunId when that fails.
+  BOOL OpenInViewer(unsigned nCannotRunId) const;
+  // Where files go: the context's sink, or a folder sink over the output folder made on first use.
+  COutputSink& Sink();
+  // Moves the report's files into place; records the reason and returns false when it cannot.
+  bool CommitFiles();
+  // Records the first failure.
+  void SetFailure(const CString& strReason);
+
+  const CQLTTemplate& Template() const { return *m_context.pTemplate; }
+  const CQLTPreferences& Preferences() const { return *m_context.pPreferences; }
+  const CString& OutputFolder() const { return m_context.strOutputFolder; }
+
   std::unique_ptr<CGenData> m_pData;
-  std::unique_ptr<CTextFile> m_pFile;
+  SRunContext m_context;
   CQLTRunProgress* m_pProgress;
-  // The moment of the run, for date and time macros: taken once, so a document never mixes two.
   std::time_t m_tNow;
+  std::unique_ptr<COutputSink> m_pOwnSink;
+  CString m_strFailure;
 };
 
 // Replaces every macro of text in place (see macros.h), at the moment now.
@@ -46,17 +69,9 @@ int CountRecords(CQLTRecordSet* pRecordSet);
 // The record-set column of the template column that names a row ("Name" when there is one);
 // -1 when none.
 int FindKeyColumn(const CQueryNode* pNode, CQLTRecordSet* pRecordSet);
-// The first record-set column whose identifier the template node's matches; -1 when none does.
-// Output columns follow the template, never the record set.
-int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
-// FindColumn of every child of pNode, in child order: the columns of a record set are the same in
-// every record, so a table looks them up once rather than once per record.
-std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
-// The nested record set of a value-type-5 cell (host-owned; null when there is none).
-CQLTRecordSet* NestedRecordSet(CQLTRecord* pRecord, int nCol);
 
 // Section i of a run's data is template item i + 1 (item 0 is the document); null when the
 // template has no such item.
-const CQLTTemplateItem* SectionItem(int i);
+const CQLTTemplateItem* SectionItem(const CQLTTemplate& tmpl, int i);
 // The root of section i's query tree; null when it has none.
-const CQueryNode* SectionRoot(int i);
+const CQueryNode* SectionRoot(const CQLTTemplate& tmpl, int i);

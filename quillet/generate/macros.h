@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // The moment a run starts: SOURCE_DATE_EPOCH when set (reproducible reports), else the clock.
 std::time_t QLTNow();

@@ -1,80 +1,24 @@
-// The run driver: gathers every section of the current template from the host, then lets the
-// generator of the template's output type write the report.
 #include "quillet/generate/run_driver.h"
 
 #include <fmt/printf.h>
 
+#include "quillet/generate/gathering.h"
+#include "quillet/generate/macros.h"
+#include "quillet/generate/output_types.h"
 #include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
-#include "quillet/html/gen_html_target.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/template.h"
-#include "quillet/text/gen_csv_target.h"
 #include "quillet/ui/errors_dlg.h"
 #include "quillet/ui/run_progress.h"
 
 namespace {
 
-constexpr unsigned IDS_GETTING_DATA = 32846;
-constexpr unsigned IDS_NO_SELECTION = 32848;
-constexpr unsigned IDS_RUNTIME_ERROR = 32849;
-constexpr unsigned IDS_TOO_LARGE = 32947;
-constexpr unsigned IDS_LAST_GOOD_SECTION = 32948;
-
-const char* OutputTypeName(int nOutputType) {
-  switch (nOutputType) {
-    case QLT_OUTPUT_RTF:
-      return "RTF";
-    case QLT_OUTPUT_PDF:
-      return "PDF";
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
-
-int ProgressSteps(int nOutputType, int nItemCount) {
-  switch (nOutputType) {
-    case QLT_OUTPUT_HTML:
-      return 2 * nItemCount + 3;
-    case QLT_OUTPUT_RTF:
-    case QLT_OUTPUT_PDF:
-      return 2 * nItemCount + 5;
-    case QLT_OUTPUT_TEXT:
-      return 2 * nItemCount;
-    default:
-      return -1;
-  }
-}
-
-int PictureFormatFor(int nOutputType) {
-  switch (nOutputType) {
-    case QLT_OUTPUT_HTML:
-    case QLT_OUTPUT_PDF:
-      return 2;
-    case QLT_OUTPUT_RTF:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-std::unique_ptr<CGenTarget> MakeGenerator(int nOutputType, CGenData* pData, CQLTRunProgress* pProgress) {
-  switch (nOutputType) {
-    case QLT_OUTPUT_HTML:
-      return std::make_unique<CGenHTMLTarget>(pData, pProgress);
-    case QLT_OUTPUT_TEXT:
-      return std::make_unique<CGenCSVTarget>(pData, pProgress);
-    default:
-      return nullptr;
-  }
-}
-
-int CQLTModelHost::RunReport() {
-  m_nLastRunResult = 0;
+int Run(SRunOutcome& outcome) {
+  CQLTModelHost::Instance().SetLastRunResult(0);
   std::unique_ptr<CQLTRunProgress> pProgress;
   std::unique_ptr<CGenTarget> pGenerator;
   try {
@@ -85,31 +29,31 @@ int CQLTModelHost::RunReport() {
     const int nItemCount = tmpl.GetCount();
     auto pData = std::make_unique<CGenData>(tmpl.GetTitle());
     const int nOutputType = tmpl.GetOutputType();
-    if (nOutputType < QLT_OUTPUT_HTML || nOutputType > QLT_OUTPUT_PDF) {
+    const SOutputType* pType = FindOutputType(nOutputType);
+    if (!pType) {
       AfxMessageBox(
           fmt::sprintf("The template's output type %d is none of HTML, RTF, TEXT and PDF: nothing was run.",
                        nOutputType),
           MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
-    if (nOutputType == QLT_OUTPUT_RTF || nOutputType == QLT_OUTPUT_PDF) {
+    if (!pType->pfnMake) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
-      AfxMessageBox(
-          fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
-                       OutputTypeName(nOutputType)),
-          MsgButtons::OK, MsgIcon::Error);
+      AfxMessageBox(fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
+                                 pType->pszName),
+                    MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
-    const int nPictureFormat = PictureFormatFor(nOutputType);
+    const int nPictureFormat = pType->nPictureFormat;
     const CString strPictureFolder = strOutputFolder;
-    if (nOutputType == QLT_OUTPUT_HTML) DeleteFiles(JoinPath(strOutputFolder, "images/diagram*.jpeg"));
+    if (pType->bDeletesDiagrams) DeleteFiles(JoinPath(strOutputFolder, "images/diagram*.jpeg"));
 
     CQLTErrorsDlg errors;
     pProgress = std::make_unique<CQLTRunProgress>();
     pProgress->Create();
     pProgress->SetRange(0, ProgressSteps(nOutputType, nItemCount) - 2, 1);
 
-    CQLTModelObjectInterface* pHost = GetInterface();
+    CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
     if (!pHost) throw CInvalidArgException("no host is connected");
 
     bool bStopped = false;
@@ -119,7 +63,10 @@ int CQLTModelHost::RunReport() {
       const CString strDescription = pItem->GetFormat()->GetDescription();
       pProgress->SetText(LoadString(IDS_GETTING_DATA) + strDescription);
       pProgress->Pump();
-      if (pProgress->GetState() == CQLTRunProgress::kCancelled) return 0;
+      if (pProgress->GetState() == CQLTRunProgress::kCancelled) {
+        outcome.bCancelled = true;
+        return 0;
+      }
 
       const CQueryTree* pTree = pItem->GetTree();
       MopPtr pMop(pTree ? pHost->GetObjectProperties(pItem->GetID()) : nullptr);
@@ -167,21 +114,38 @@ int CQLTModelHost::RunReport() {
       errors.ShowIfAny();
       return 0;
     }
-    pGenerator = MakeGenerator(nOutputType, pData.release(), pProgress.get());
+    SRunContext context = SRunContext::Current(pProgress.get());
+    context.strOutputFolder = strOutputFolder;
+    pGenerator = MakeGenerator(nOutputType, pData.release(), context);
     BOOL bResult = pGenerator->Generate();
+    outcome.bCancelled = pProgress->GetState() == CQLTRunProgress::kCancelled;
     pProgress.reset();
     if (bResult) {
-      m_nLastRunResult = 1;
+      CQLTModelHost::Instance().SetLastRunResult(1);
+      outcome.nWritten = 1;
+      outcome.strReportPath = pGenerator->ReportPath();
       errors.ShowIfAny();
       bResult = pGenerator->Open();
+    } else {
+      outcome.strFailure = pGenerator->FailureReason();
     }
     pGenerator.reset();
     return bResult;
   } catch (...) {
     pProgress.reset();
     pGenerator.reset();
-    m_nLastRunResult = 0;
+    CQLTModelHost::Instance().SetLastRunResult(0);
+    outcome.nWritten = 0;
     AfxMessageBox(LoadString(IDS_RUNTIME_ERROR), MsgButtons::OK, MsgIcon::Error);
     return 0;
   }
+}
+
+}  // namespace
+
+int RunReport(SRunOutcome* pOutcome) {
+  SRunOutcome outcome;
+  const int nResult = Run(outcome);
+  if (pOutcome) *pOutcome = outcome;
+  return nResult;
 }

@@ -1,14 +1,24 @@
-// Helpers of the run driver.
+// The run driver: gathers every section of the current template from the host, then lets the
+// generator of the template's output type write the report.
 #pragma once
 
-#include <memory>
+#include "quillet/win_types.h"
 
-#include "quillet/generate/gen_target.h"
+// What a run left behind, for hosts that report it (a command line, say).
+struct SRunOutcome {
+  // 1 when the generator wrote its report completely.
+  int nWritten = 0;
+  // The report's main file when one was written.
+  CString strReportPath;
+  // Why the generator failed on a file (the file and the system's reason); empty otherwise.
+  CString strFailure;
+  // The user cancelled the run.
+  bool bCancelled = false;
+};
 
-// The number of progress texts of a run, plus two: HTML 2n + 3, RTF and PDF 2n + 5, TEXT 2n
-// (n counts the document item too); -1 for an unknown type.
-int ProgressSteps(int nOutputType, int nItemCount);
-// The picture kind the host draws for an output type: 2 for HTML and PDF, 1 for RTF, 0 for TEXT.
-int PictureFormatFor(int nOutputType);
-// The generator of an output type, or null when this build has none for it.
-std::unique_ptr<CGenTarget> MakeGenerator(int nOutputType, CGenData* pData, CQLTRunProgress* pProgress);
+// The model host's run operation. Runs the current template: gathers every section's data from
+// the host, writes the report with the generator of its output type and opens it. 0 when the run
+// was abandoned or the generator failed, 1 when a section was too large, else the result of
+// opening the report. Records whether the report was written in the process state (and in
+// pOutcome when given).
+int RunReport(SRunOutcome* pOutcome = nullptr);

@@ -1,7 +1,7 @@
 // The exported constructors, assignment operators and destructors of the host classes. They only
 // set the virtual table pointer; defining them here puts the classes' virtual tables and type
 // information in the library, where hosts link against them.
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 ID_OBJECT::ID_OBJECT() = default;
 ID_OBJECT::ID_OBJECT(const ID_OBJECT&) {}

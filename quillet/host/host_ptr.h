@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 struct SReleaseThroughHost {
   template <class T>

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 namespace {
 // The argument of a comparison must be one of ours; anything else is a caller's mistake that would

@@ -2,11 +2,8 @@
 // the folders and flags the host or the user set.
 #pragma once
 
-#include "quillet/host/exports.h"
-#include "quillet/host/host_interface.h"
-#include "quillet/template/query_info.h"
-
-class CQLTErrorsDlg;
+#include "quillet/exports.h"
+#include "quillet/host_interface.h"
 
 class CQLTModelHost {
  public:
@@ -18,16 +15,9 @@ class CQLTModelHost {
   // The host's model interface for the current call; every use of the host goes through here.
   CQLTModelObjectInterface* GetInterface() const { return m_pInterface; }
 
-  // Runs the current template: gathers every section's data from the host, writes the report
-  // with the generator of its output type and opens it. 0 when the run was abandoned or the
-  // generator failed, 1 when a section was too large, else the result of opening the report.
-  int RunReport();
-  // Marks on the host's property tree exactly the properties the template's query tree uses.
-  void SelectProperties(const CQueryNode* pNode, CQLTModelObjectProperty* pMop);
-  // Records one error line per picture the host could not draw; TRUE when any picture exists.
-  BOOL CheckPictures(const QLTPictureList* pPictures, CQLTErrorsDlg& errors, int nSection);
-  // 1 when the last run's generator wrote its report, else 0.
+  // 1 when the last run's generator wrote its report, else 0. The run driver (generate/) sets it.
   int GetLastRunResult() const { return m_nLastRunResult; }
+  void SetLastRunResult(int nResult) { m_nLastRunResult = nResult; }
   void ClearLastRunResult() { m_nLastRunResult = 0; }
 
  private:

@@ -1,92 +1,153 @@
 // The HTML generator's run and its page primitives.
 #include "quillet/html/gen_html_target.h"
 
-#include <fcntl.h>
 #include <fmt/printf.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "quillet/generate/record_walk.h"
+#include "quillet/html/html_jpeg.h"
 #include "quillet/html/html_text.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/template.h"
 
 namespace {
-
-constexpr unsigned IDS_CANNOT_OPEN_FILE = 32805;
-constexpr unsigned IDS_CANNOT_RUN_BROWSER = 32836;
 
 // The product part of every page title; %1 is the company name.
 constexpr char kTitleText[] = "%1 Quillet - ";
 
 }  // namespace
 
+namespace {
+
+// The trace of the pages a run wrote, so that the next run removes only those.
+constexpr char kManifest[] = ".quillet-pages";
+
+std::vector<CString> ReadManifest(const CString& strPath) {
+  std::vector<CString> names;
+  std::ifstream in(strPath);
+  for (std::string line; std::getline(in, line);)
+    // Only plain page names of ours: nothing with a folder in it, nothing hidden.
+    if (!line.empty() && line.find('/') == std::string::npos && line[0] != '.' && line.ends_with(".htm"))
+      names.push_back(line);
+  return names;
+}
+
+}  // namespace
+
+CGenHTMLTarget::CGenHTMLTarget(CGenData* pData, const SRunContext& context) : CGenTarget(pData, context) {}
+
 CGenHTMLTarget::CGenHTMLTarget(CGenData* pData, CQLTRunProgress* pProgress) : CGenTarget(pData, pProgress) {}
 
-CGenHTMLTarget::~CGenHTMLTarget() { ClosePage(); }
-
-CString CGenHTMLTarget::OutputFolder() const { return CQLTTemplate::Instance().GetOutputFolder(); }
+CGenHTMLTarget::~CGenHTMLTarget() = default;
 
 BOOL CGenHTMLTarget::Generate() {
-  const CString folder = OutputFolder();
-  if (!EnsureFolder(folder)) return FALSE;
-  DeleteFiles(JoinPath(folder, "*.htm"));
+  if (!m_context.pSink && !EnsureFolder(OutputFolder())) return FALSE;
+  m_bPagesOk = true;
 
   m_strLinkPicture = "link.jpeg";
   WriteLinkPicture();
   m_bPictureFramePage = false;
 
-  const BOOL bResult =
-      WriteFrameSetPage() && WriteComponentsPage() && WriteTitlePage() && WriteSectionPages();
-  ClosePage();
+  BOOL bResult = WriteFrameSetPage() && WriteComponentsPage() && WriteTitlePage() && WriteSectionPages();
+  if (!ClosePage()) bResult = FALSE;
   m_bPictureFramePage = false;
-  return bResult;
+  if (!bResult || !m_bPagesOk) return FALSE;
+  // Complete: the new site replaces the old one.
+  return ReplaceManifest() && CommitFiles() ? TRUE : FALSE;
 }
 
-BOOL CGenHTMLTarget::Open() {
-  if (!ShellOpen(JoinPath(OutputFolder(), m_pData->m_strTitle + ".htm"))) {
-    AfxMessageBox(LoadString(IDS_CANNOT_RUN_BROWSER), MsgButtons::OK, MsgIcon::Error);
-    return FALSE;
+bool CGenHTMLTarget::ReplaceManifest() {
+  std::set<CString> written;
+  CString text;
+  for (const CString& name : Sink().Names()) {
+    if (!name.ends_with(".htm")) continue;
+    written.insert(name);
+    text += name + "\n";
   }
-  return TRUE;
+  if (!Sink().FolderPath().empty()) {
+    // Pages of the last run that this run did not write again; a page of the user's is never on
+    // the list, and a link or folder that took a page's name is left alone.
+    for (const CString& name : ReadManifest(Sink().PathOf(kManifest))) {
+      if (written.count(name)) continue;
+      const CString strPath = Sink().PathOf(name);
+      struct stat st {};
+      if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(strPath.c_str());
+    }
+  }
+  CString strError;
+  if (Sink().WriteFile(kManifest, text, false, strError)) return true;
+  SetFailure(strError);
+  return false;
 }
 
-bool CGenHTMLTarget::Step(const CString& strStatus) {
-  if (!m_pProgress) return true;
-  m_pProgress->SetText(strStatus);
-  m_pProgress->Pump();
-  return m_pProgress->GetState() != CQLTRunProgress::kCancelled;
-}
+BOOL CGenHTMLTarget::Open() { return OpenInViewer(IDS_CANNOT_RUN_BROWSER); }
+
+CString CGenHTMLTarget::ReportPath() const { return JoinPath(OutputFolder(), m_pData->m_strTitle + ".htm"); }
 
 BOOL CGenHTMLTarget::OpenPage(const CString& strName) {
-  ClosePage();
-  auto pFile = std::make_unique<CTextFile>();
-  if (!pFile->Open(JoinPath(OutputFolder(), strName + ".htm"))) {
-    AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName), MsgButtons::OK, MsgIcon::Error);
+  if (!ClosePage()) return FALSE;
+  CString strError;
+  m_pPage = Sink().Create(strName + ".htm", true, strError);
+  if (!m_pPage) {
+    SetFailure(strError);
+    m_bPagesOk = false;
+    AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName) + "\n" + strError, MsgButtons::OK,
+                  MsgIcon::Error);
     return FALSE;
   }
-  m_pFile = std::move(pFile);
   return TRUE;
 }
 
 bool CGenHTMLTarget::ClosePage() {
-  if (!m_pFile) return true;
-  const bool bOk = m_pFile->Close();
-  m_pFile.reset();
+  if (!m_pPage) return true;
+  const bool bOk = m_pPage->Close();
+  if (!bOk) {
+    SetFailure(m_pPage->Error());
+    m_bPagesOk = false;
+  }
+  m_pPage.reset();
   return bOk;
 }
 
 void CGenHTMLTarget::Write(std::string_view text) {
-  if (!m_pFile) return;
+  if (!m_pPage) return;
   // Nearly everything written is ASCII already, which HtmlRaw would only copy.
   if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
-    m_pFile->WriteString(text);
+    m_pPage->Write(text);
   else
-    m_pFile->WriteString(HtmlRaw(text));
+    m_pPage->Write(HtmlRaw(text));
+}
+
+void CGenHTMLTarget::NestingTooDeep() {
+  if (!m_bPagesOk) return;
+  m_bPagesOk = false;
+  SetFailure(NestingTooDeepReason());
+}
+
+bool CGenHTMLTarget::WritePicture(const CString& strName, const QLTImage& image) {
+  std::string bytes;
+  CString strError;
+  if (!EncodeJpeg(image, bytes)) {
+    strError = Sink().PathOf(strName) + ": the picture could not be encoded";
+  } else if (Sink().WriteFile(strName, bytes, false, strError)) {
+    return true;
+  }
+  SetFailure(strError);
+  m_bPagesOk = false;
+  AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName) + "\n" + strError, MsgButtons::OK,
+                MsgIcon::Error);
+  return false;
 }
 
 CString CGenHTMLTarget::PageTitle() const {
@@ -108,16 +169,4 @@ void CGenHTMLTarget::WritePageHead(BOOL bBody) {
 void CGenHTMLTarget::WritePageTail() {
   Write("</BODY>\n");
   Write("</HTML>");
-}
-
-BOOL CGenHTMLTarget::CanWriteFile(const CString& strPath) const {
-  if (!PathExists(strPath)) return TRUE;
-  // Writable means it opens for writing (a folder does not, whoever asks); opening changes nothing.
-  const int fd = ::open(strPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return TRUE;
-  }
-  AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strPath), MsgButtons::OK, MsgIcon::Error);
-  return FALSE;
 }

@@ -22,25 +22,30 @@ class CGenHTMLTarget : public CGenTarget {
  public:
   // The value types the cell writers know: 0 to 4 plain values (2 a text read through GetData),
   // 5 a nested record set, 6 a filler cell without a value.
-  static constexpr int kTextValue = 2;
-  static constexpr int kNestedValue = 5;
+  static constexpr int kTextValue = QLT_VALUE_TEXT;
+  static constexpr int kNestedValue = QLT_VALUE_NESTED;
   static constexpr int kFillerCell = 6;
 
+  CGenHTMLTarget(CGenData* pData, const SRunContext& context);
   CGenHTMLTarget(CGenData* pData, CQLTRunProgress* pProgress);
-  // Closes the page being written, if any.
+  // Abandons the page being written, if any.
   ~CGenHTMLTarget() override;
 
   // Writes the whole site: the pictures, the main page, the index, the title page and the section
-  // pages, one progress text each. Old pages (*.htm) of the output folder go first.
+  // pages, one progress text each. The pages are moved into place only when all of them are
+  // complete; then the pages an earlier run wrote and this one did not are removed.
   BOOL Generate() override;
   // Opens the main page in the user's browser.
   BOOL Open() override;
+  // The main page: the frame set named after the template title.
+  CString ReportPath() const override;
 
   // Page primitives --------------------------------------------------------------------------
-  // Makes F/name.htm the page being written (closing the previous one); shows 32805 with the bare
+  // Makes name.htm the page being written (closing the previous one); shows 32805 with the bare
   // name when it cannot be created.
   BOOL OpenPage(const CString& strName);
-  // Closes the page being written; false when a write or the close failed.
+  // Closes the page being written; false (and the run's failure recorded) when a write or the
+  // close failed.
   bool ClosePage();
   void WritePageHead(BOOL bBody);
   void WritePageTail();
@@ -51,8 +56,6 @@ class CGenHTMLTarget : public CGenTarget {
   static int HtmlFontSize(int nPoints);
   // A cell text: wrapped at the document's column width, then escaped.
   CString EscapeText(const CString& text) const;
-  // True when path is absent or writable; else shows 32805 with the path.
-  BOOL CanWriteFile(const CString& strPath) const;
 
   // The fixed pages and pictures -------------------------------------------------------------
   void WriteLinkPicture();
@@ -93,9 +96,11 @@ class CGenHTMLTarget : public CGenTarget {
  private:
   // Writes markup or text to the page being written, as ASCII.
   void Write(std::string_view text);
-  // Shows a status text; false when the user has cancelled.
-  bool Step(const CString& strStatus);
-  CString OutputFolder() const;
+  // Writes a picture file beside the pages; false (failure recorded) when it cannot.
+  bool WritePicture(const CString& strName, const QLTImage& image);
+  // Removes the pages that the last run listed in the folder's manifest and this run did not
+  // write, then writes the new manifest. Only pages of ours are ever removed.
+  bool ReplaceManifest();
   // The title of every page: the company name, the product and the template title.
   CString PageTitle() const;
   // The text of record column c of a record, as a cell shows it.
@@ -106,4 +111,13 @@ class CGenHTMLTarget : public CGenTarget {
                        int& nCounter, bool bLinks);
   // "<TD ALIGN=... VALIGN=TOP BGCOLOR=#" for an alignment code; empty for an unknown one.
   static CString AlignedCellStart(int nAlign);
+
+  // Records that the model nests deeper than a report follows.
+  void NestingTooDeep();
+
+  std::unique_ptr<COutputFile> m_pPage;
+  // The nesting depth of the table being written.
+  int m_nNesting = 0;
+  // Whether every page so far was written completely.
+  bool m_bPagesOk = true;
 };

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 // jpeglib.h expects FILE and size_t to be declared before it.
@@ -22,7 +23,8 @@ struct SJpegError {
 void OnJpegMessage(j_common_ptr) {}
 
 // The part that libjpeg may leave through longjmp: no object with a destructor lives in it.
-bool Compress(std::FILE* pFile, const std::vector<JSAMPLE>& rgb, int nWidth, int nHeight, int nQuality) {
+bool Compress(unsigned char** ppOut, unsigned long* pSize, const std::vector<JSAMPLE>& rgb, int nWidth, int nHeight,
+              int nQuality) {
   jpeg_compress_struct info{};
   SJpegError error{};
   info.err = jpeg_std_error(&error.mgr);
@@ -33,7 +35,7 @@ bool Compress(std::FILE* pFile, const std::vector<JSAMPLE>& rgb, int nWidth, int
     return false;
   }
   jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, pFile);
+  jpeg_mem_dest(&info, ppOut, pSize);
   info.image_width = static_cast<JDIMENSION>(nWidth);
   info.image_height = static_cast<JDIMENSION>(nHeight);
   info.input_components = 3;
@@ -57,7 +59,7 @@ bool Compress(std::FILE* pFile, const std::vector<JSAMPLE>& rgb, int nWidth, int
 
 }  // namespace
 
-bool WriteJpegFile(const QLTImage& image, const CString& path, int nQuality) {
+bool EncodeJpeg(const QLTImage& image, std::string& bytes, int nQuality) {
   if (image.nWidth <= 0 || image.nHeight <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.nWidth) * static_cast<std::size_t>(image.nHeight))
     return false;
@@ -70,12 +72,11 @@ bool WriteJpegFile(const QLTImage& image, const CString& path, int nQuality) {
     rgb.push_back(static_cast<JSAMPLE>(GetBValue(px)));
   }
 
-  std::FILE* pFile = std::fopen(path.c_str(), "wb");
-  if (!pFile) return false;
-  bool bOk = Compress(pFile, rgb, image.nWidth, image.nHeight, nQuality);
-  // A full disk often shows only when the last buffer is flushed.
-  if (std::ferror(pFile)) bOk = false;
-  if (std::fclose(pFile) != 0) bOk = false;
-  if (!bOk) std::remove(path.c_str());
-  return bOk;
+  // libjpeg allocates the buffer and grows it as needed; it is ours to free, whatever happened.
+  unsigned char* pOut = nullptr;
+  unsigned long nSize = 0;
+  const bool bOk = Compress(&pOut, &nSize, rgb, image.nWidth, image.nHeight, nQuality);
+  if (bOk && pOut) bytes.assign(reinterpret_cast<const char*>(pOut), nSize);
+  std::free(pOut);
+  return bOk && !bytes.empty();
 }

@@ -2,15 +2,11 @@
 // view bar, the document header and footer, and the section and table title bars.
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_text.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/template.h"
 
 namespace {
-
-constexpr unsigned IDS_GENERATING_SECTION = 32835;
-constexpr unsigned IDS_TABULAR = 32896;
-constexpr unsigned IDS_HIERARCHICAL = 32897;
-constexpr unsigned IDS_FORMATS = 32898;
 
 enum { kTabularView = 0, kHierarchicalView = 1 };
 
@@ -69,7 +65,7 @@ void CGenHTMLTarget::WriteTabularPage(int i) {
   WriteViewBar(stem, kTabularView);
   WriteDocHeader();
   WriteSectionTitle(i);
-  WriteTabularTable(m_pData->GetRecordSet(i), SectionRoot(i), CString(kNoCaption), "linkTab");
+  WriteTabularTable(m_pData->GetRecordSet(i), SectionRoot(Template(), i), CString(kNoCaption), "linkTab");
   WriteDocFooter();
   WritePageTail();
 }
@@ -83,7 +79,7 @@ void CGenHTMLTarget::WriteHierarchicalPage(int i) {
   WriteDocHeader();
   WriteSectionTitle(i);
   CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
-  WriteHierarchicalRows(pRecordSet, SectionRoot(i), 0, GetLayoutWidth(pRecordSet));
+  WriteHierarchicalRows(pRecordSet, SectionRoot(Template(), i), 0, GetLayoutWidth(pRecordSet));
   WriteDocFooter();
   WritePageTail();
 }
@@ -116,7 +112,7 @@ void CGenHTMLTarget::WriteViewBar(const CString& strStem, int nView) {
 }
 
 void CGenHTMLTarget::WriteDocHeader() {
-  const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
+  const CQLTDocFormat* pDoc = Template().GetDocumentFormat();
   Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
   Write("<TR>\n");
   if (pDoc) {
@@ -131,7 +127,7 @@ void CGenHTMLTarget::WriteDocHeader() {
 }
 
 void CGenHTMLTarget::WriteDocFooter() {
-  const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
+  const CQLTDocFormat* pDoc = Template().GetDocumentFormat();
   Write("<P></P><TABLE CELLPADING=1 BORDER=0 WIDTH=100%>\n");
   Write("<TR>\n");
   if (pDoc) {
@@ -146,7 +142,7 @@ void CGenHTMLTarget::WriteDocFooter() {
 }
 
 void CGenHTMLTarget::WriteSectionTitle(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(i);
+  const CQLTTemplateItem* pItem = SectionItem(Template(), i);
   const auto* pSection = pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
   Write("<TABLE CELLPADING=1 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");

@@ -1,8 +1,6 @@
 // The fixed pages of the site (main frame set, index, title page) and its two pictures.
 #include <fmt/printf.h>
 
-#include <filesystem>
-#include <system_error>
 
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_jpeg.h"
@@ -10,33 +8,26 @@
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/html_pictures.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 
 namespace {
 
-constexpr unsigned IDS_GENERATING_MAIN_PAGE = 32837;
-constexpr unsigned IDS_GENERATING_COMPONENTS = 32838;
-constexpr unsigned IDS_GENERATING_TITLE_PAGE = 32839;
-constexpr unsigned IDS_REPORT_COMPONENTS = 32893;
-
 constexpr char kLogoPicture[] = "company.jpeg";
 
-const CQLTRepFormat* SectionFormat(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(i);
+const CQLTRepFormat* SectionFormat(const CQLTTemplate& tmpl, int i) {
+  const CQLTTemplateItem* pItem = SectionItem(tmpl, i);
   return pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
 }
 
 }  // namespace
 
-void CGenHTMLTarget::WriteLinkPicture() {
-  const CString path = JoinPath(OutputFolder(), m_strLinkPicture);
-  if (CanWriteFile(path)) WriteJpegFile(HtmlLinkPicture(), path);
-}
+void CGenHTMLTarget::WriteLinkPicture() { WritePicture(m_strLinkPicture, HtmlLinkPicture()); }
 
 void CGenHTMLTarget::WriteLogo() {
-  const CQLTPreferences& prefs = CQLTPreferences::Instance();
+  const CQLTPreferences& prefs = Preferences();
   if (!prefs.m_bLogo) return;
 
   CString name;
@@ -45,19 +36,21 @@ void CGenHTMLTarget::WriteLogo() {
     const CString& source = prefs.m_strLogoFile;
     const CString::size_type nSlash = source.rfind('/');
     name = nSlash == CString::npos ? source : source.substr(nSlash + 1);
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(OutputFolder()) / name;
-    std::error_code ec;
-    // A picture that already is the one in the output folder needs no copy (and would refuse one).
-    if (!fs::equivalent(source, target, ec))
-      fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    else
-      ec.clear();
-    if (ec) AfxMessageBox(SystemErrorText(ec.value()), MsgButtons::OK, MsgIcon::Information);
+    try {
+      const std::vector<std::uint8_t> bytes = ReadWholeFile(source);
+      CString strError;
+      if (!Sink().WriteFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            false, strError)) {
+        SetFailure(strError);
+        m_bPagesOk = false;
+        AfxMessageBox(strError, MsgButtons::OK, MsgIcon::Error);
+      }
+    } catch (const CFileException& e) {
+      // A logo that cannot be read leaves the site without it, as the user is told.
+      AfxMessageBox(SystemErrorText(e.m_nErrno), MsgButtons::OK, MsgIcon::Information);
+    }
   } else {
-    const CString path = JoinPath(OutputFolder(), kLogoPicture);
-    if (!CanWriteFile(path)) return;
-    WriteJpegFile(HtmlLogoPicture(), path);
+    if (!WritePicture(kLogoPicture, HtmlLogoPicture())) return;
     name = kLogoPicture;
   }
 
@@ -94,7 +87,7 @@ BOOL CGenHTMLTarget::WriteTitlePage() {
   Write("<TABLE CELLPADING=1 BORDER=0 WIDTH=100% HEIGHT=100%>\n");
   Write("<TR>\n");
   Write("<TD ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=#7aa9d8>\n");
-  if (const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat()) {
+  if (const CQLTDocFormat* pDoc = Template().GetDocumentFormat()) {
     CString title = pDoc->m_strTitle;
     ExpandMacros(title, m_tNow);
     Write(FormatText(title, pDoc->GetTitleFont(), pDoc->GetTitleColor()));
@@ -138,7 +131,7 @@ BOOL CGenHTMLTarget::WriteComponentsPage() {
       continue;
     }
     Write("<TR><TD ALIGN = LEFT>\n");
-    if (const CQLTRepFormat* pSection = SectionFormat(i)) {
+    if (const CQLTRepFormat* pSection = SectionFormat(Template(), i)) {
       if (pSection->m_nLayout == QLT_LAYOUT_TABULAR)
         Write("<A HREF = " + stem + "TabLkd.htm TARGET=REPWINDOW>");
       else if (pSection->m_nLayout == QLT_LAYOUT_HIERARCHICAL)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quillet/html/gen_html_target.h"
+#include "quillet/generate/record_walk.h"
 #include "quillet/html/html_text.h"
 #include "quillet/template/template.h"
 
@@ -15,12 +16,6 @@ constexpr int kTableWidth = 800;
 constexpr int kLinkColumnWidth = 80;
 
 constexpr char kBlankCell[] = "&nbsp";
-
-const char* TextOf(CQLTRecord* pRecord, int c) {
-  void* pData = nullptr;
-  pRecord->GetData(pData, c);
-  return static_cast<const char*>(pData);
-}
 
 // The alignment word of a cell: 3 (the column default) is left for texts and right for the other
 // values; so is any code the records do not know.
@@ -114,13 +109,15 @@ void CGenHTMLTarget::WriteEmptyLinkCell() {
 }
 
 CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
-  if (pRecord->GetValueType(c) == kTextValue) {
-    const char* pText = pRecord->IsNull(c) ? nullptr : TextOf(pRecord, c);
-    if (!pText || IsBlank(pText)) return kBlankCell;
-    if (CString(pText) == "<unknown>") return "UNKNOWN";
-    return EscapeText(pText);
+  CString text;
+  switch (ReadCellText(pRecord, c, text)) {
+    case CellText::kEmpty:
+      return kBlankCell;
+    case CellText::kUnknown:
+      return "UNKNOWN";
+    default:
+      return EscapeText(text);
   }
-  return pRecord->IsNull(c) ? CString(kBlankCell) : EscapeText(pRecord->GetValue(c));
 }
 
 void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNode* pColumn,
@@ -139,6 +136,11 @@ void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNod
 void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNode* pTable,
                                        const CString& strCaption, const CString& strPrefix) {
   if (!pRecordSet || !pTable) return;
+  CNestingGuard guard(m_nNesting);
+  if (!guard.Entered()) {
+    NestingTooDeep();
+    return;
+  }
   const int n = pRecordSet->GetColumnCount();
   WriteTableTitle(pTable, strCaption);
 
@@ -146,43 +148,36 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   for (int c = 0; c < n; ++c)
     if (pRecordSet->GetColumnType(c) == kNestedValue) ++nLinks;
 
-  const std::vector<int> columns = FindColumns(pRecordSet, pTable);
-  const int nChildren = pTable->GetChildCount();
-
-  // Nothing but links: no table of its own, only the nested tables one after another.
+  // Nothing but links: no table of its own, only the nested tables one after another (of every
+  // child that matches, ticked or not).
   if (nLinks == n) {
+    const std::vector<int> columns = FindColumns(pRecordSet, pTable);
+    const int nChildren = pTable->GetChildCount();
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
       for (int k = 0; k < nChildren; ++k) {
         const int c = columns[static_cast<size_t>(k)];
-        if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
-        WriteTabularTable(NestedRecordSet(pRecord, c), pTable->GetChild(k), CString(kNoCaption), "linkTab");
+        if (CQLTRecordSet* pNested = c < 0 ? nullptr : NestedRecordSetOf(pRecord, c))
+          WriteTabularTable(pNested, pTable->GetChild(k), CString(kNoCaption), "linkTab");
       }
     }
     return;
   }
 
+  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
   // Plain columns share what the link columns leave (the result may be negative: it is written
   // as it is).
   const int nWidth = (kTableWidth - kLinkColumnWidth * nLinks) / (n - nLinks);
   Write("<TABLE CELLPADING=2 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");
-  for (int k = 0; k < nChildren; ++k) {
-    const int c = columns[static_cast<size_t>(k)];
-    if (!pTable->GetChild(k)->m_info.m_bSelected || c < 0) continue;
-    const int nType = pRecordSet->GetColumnType(c);
-    WriteHeaderCell(pTable, k, nType == kNestedValue ? kLinkColumnWidth : nWidth, nType, FALSE);
-  }
+  for (const SBoundColumn& col : bound)
+    WriteHeaderCell(pTable, col.nChild, col.nColumnType == kNestedValue ? kLinkColumnWidth : nWidth,
+                    col.nColumnType, FALSE);
   Write("</TR>\n");
 
   int nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
-    for (int k = 0; k < nChildren; ++k) {
-      const CQueryNode* pColumn = pTable->GetChild(k);
-      const int c = columns[static_cast<size_t>(k)];
-      if (pColumn->m_info.m_bSelected && c >= 0)
-        WriteRecordCell(pRecord, c, pColumn, strPrefix, nCounter, true);
-    }
+    for (const SBoundColumn& col : bound) WriteRecordCell(pRecord, col.nColumn, col.pNode, strPrefix, nCounter, true);
     Write("</TR>\n");
   }
   Write("</TABLE>\n");
@@ -193,15 +188,13 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   if (nKey == -1) return;
   nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    for (int k = 0; k < nChildren; ++k) {
-      const CQueryNode* pColumn = pTable->GetChild(k);
-      if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
-      const int c = columns[static_cast<size_t>(k)];
-      if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
-      const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextOf(pRecord, nKey);
+    for (const SBoundColumn& col : bound) {
+      if (col.pNode->IsLeaf()) continue;
+      if (pRecord->GetValueType(col.nColumn) != kNestedValue || pRecord->IsNull(col.nColumn)) continue;
+      const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextData(pRecord, nKey);
       const CString anchor = AnchorName(strPrefix, nCounter++);
       Write("<A NAME = \"" + anchor + "\"></A>\n");
-      WriteTabularTable(NestedRecordSet(pRecord, c), pColumn, pKey ? CString(pKey) : CString(), anchor);
+      WriteTabularTable(NestedRecordSet(pRecord, col.nColumn), col.pNode, pKey ? CString(pKey) : CString(), anchor);
     }
   }
 }
@@ -209,25 +202,26 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
 void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth,
                                            int nWidth) {
   if (!pRecordSet || !pTable || nWidth <= 0) return;
+  CNestingGuard guard(m_nNesting);
+  if (!guard.Entered()) {
+    NestingTooDeep();
+    return;
+  }
   const int nCellWidth = kTableWidth / nWidth;
   if (nDepth == 0) Write("<TABLE CELLPADING=2 BORDER=0 WIDTH=100%>\n");
 
-  const std::vector<int> columns = FindColumns(pRecordSet, pTable);
-  const int nChildren = pTable->GetChildCount();
+  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
 
   // The header row: one empty cell per level, the plain columns, then one empty cell per link
   // column (its rows come below).
   Write("<TR>\n");
   for (int d = 0; d < nDepth; ++d) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
   int nLinks = 0;
-  for (int k = 0; k < nChildren; ++k) {
-    const int c = columns[static_cast<size_t>(k)];
-    if (!pTable->GetChild(k)->m_info.m_bSelected || c < 0) continue;
-    const int nType = pRecordSet->GetColumnType(c);
-    if (nType == kNestedValue)
+  for (const SBoundColumn& col : bound) {
+    if (col.nColumnType == kNestedValue)
       ++nLinks;
     else
-      WriteHeaderCell(pTable, k, nCellWidth, nType, TRUE);
+      WriteHeaderCell(pTable, col.nChild, nCellWidth, col.nColumnType, TRUE);
   }
   for (int l = 0; l < nLinks; ++l) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
   Write("</TR>\n");
@@ -236,19 +230,12 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
     for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
-    for (int k = 0; k < nChildren; ++k) {
-      const CQueryNode* pColumn = pTable->GetChild(k);
-      const int c = columns[static_cast<size_t>(k)];
-      if (pColumn->m_info.m_bSelected && c >= 0)
-        WriteRecordCell(pRecord, c, pColumn, CString(), nUnused, false);
-    }
+    for (const SBoundColumn& col : bound) WriteRecordCell(pRecord, col.nColumn, col.pNode, CString(), nUnused, false);
     Write("</TR>\n");
-    for (int k = 0; k < nChildren; ++k) {
-      const CQueryNode* pColumn = pTable->GetChild(k);
-      if (pColumn->IsLeaf() || !pColumn->m_info.m_bSelected) continue;
-      const int c = columns[static_cast<size_t>(k)];
-      if (c < 0 || pRecord->GetValueType(c) != kNestedValue || pRecord->IsNull(c)) continue;
-      WriteHierarchicalRows(NestedRecordSet(pRecord, c), pColumn, nDepth + 1, nWidth);
+    for (const SBoundColumn& col : bound) {
+      if (col.pNode->IsLeaf()) continue;
+      if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
+        WriteHierarchicalRows(pNested, col.pNode, nDepth + 1, nWidth);
     }
   }
   if (nDepth == 0) Write("</TABLE>\n");

@@ -158,5 +158,5 @@ CString CGenHTMLTarget::FormatText(const CString& text, const LOGFONT* pFont, CO
 }
 
 CString CGenHTMLTarget::EscapeText(const CString& text) const {
-  return HtmlEscape(WrapText(text, CQLTTemplate::Instance().GetMaxColumnWidth()));
+  return HtmlEscape(WrapText(text, Template().GetMaxColumnWidth()));
 }

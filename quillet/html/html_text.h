@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // Text to be shown as text: the markup characters & < > " become &amp; &lt; &gt; &quot;, and every
 // character above 127 a numeric reference (malformed UTF-8 becomes &#65533;).

@@ -2,7 +2,7 @@
 // report titles and document properties.
 #pragma once
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // The host application's name, as the host set it (empty until then).
 const CString& ApplicationName();

@@ -1,4 +1,4 @@
-#include "quillet/platform/archive.h"
+#include "quillet/archive.h"
 
 #include <cstring>
 #include <utility>

@@ -225,6 +225,10 @@ CConsoleUIServices::CConsoleUIServices() = default;
 
 CConsoleUIServices::CConsoleUIServices(AnswerPolicy policy) : m_policy(std::move(policy)) {}
 
+int CConsoleUIServices::AskToSeeErrors(const CString& text) {
+  return m_bShowErrors ? IDYES : MessageBox(text, MsgButtons::YesNo, MsgIcon::Warning);
+}
+
 int CConsoleUIServices::MessageBox(const CString& text, MsgButtons buttons, MsgIcon icon) {
   int nAnswer = m_policy ? m_policy(text, buttons) : SafeAnswer(buttons);
   // A message box can only return one of its own buttons; a policy that answers something else

@@ -18,7 +18,13 @@ class CConsoleUIServices : public CUIServices {
   std::unique_ptr<CProgressView> CreateProgressView(const CString& title) override;
   void ShowErrors(const CString& title, const CString& text) override;
   std::optional<CString> ChooseFolder(const CString& prompt, const CString& initialFolder) override;
+  // Yes when the services were told to list a run's errors (SetShowErrors), else the question
+  // goes through MessageBox like any other.
+  int AskToSeeErrors(const CString& text) override;
+  // An unattended run lists its errors at the end without being asked.
+  void SetShowErrors(bool bShow) { m_bShowErrors = bShow; }
 
  private:
   AnswerPolicy m_policy;
+  bool m_bShowErrors = false;
 };

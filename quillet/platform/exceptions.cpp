@@ -1,4 +1,4 @@
-#include "quillet/platform/exceptions.h"
+#include "quillet/exceptions.h"
 
 // Destructors defined here so that the type information lives in one place, the library.
 CArchiveException::CArchiveException(const std::string& what) : std::runtime_error(what) {}

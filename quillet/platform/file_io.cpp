@@ -11,13 +11,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "quillet/platform/exceptions.h"
+#include "quillet/exceptions.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 
 namespace {
-
-constexpr unsigned IDS_CANNOT_CREATE_DIRECTORY = 32820;
 
 [[noreturn]] void ThrowFileError(const std::string& action, const std::string& path, int nErrno,
                                  bool bCreating = false) {

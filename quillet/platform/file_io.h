@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // The whole file; throws CFileException when it cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);

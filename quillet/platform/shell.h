@@ -1,7 +1,7 @@
 // The shell's "open" verb: hands a file to the desktop's default application.
 #pragma once
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // Starts xdg-open on path (with an argument vector, never through a shell) and returns TRUE when
 // it started. With opening turned off (QUILLET_OPEN=none, or SetShellOpenEnabled(false)) it

@@ -23,6 +23,8 @@ int SafeAnswer(MsgButtons buttons) {
 CProgressView::~CProgressView() = default;
 CUIServices::~CUIServices() = default;
 
+int CUIServices::AskToSeeErrors(const CString& text) { return MessageBox(text, MsgButtons::YesNo, MsgIcon::Warning); }
+
 namespace {
 
 std::mutex g_servicesMutex;

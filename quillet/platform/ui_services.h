@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel };
 enum class MsgIcon { None, Information, Warning, Error };
@@ -47,6 +47,9 @@ class CUIServices {
   virtual void ShowErrors(const CString& title, const CString& text) = 0;
   // Lets the user choose a folder; nothing when the user cancelled.
   virtual std::optional<CString> ChooseFolder(const CString& prompt, const CString& initialFolder) = 0;
+  // Asks whether to show the run's errors (text is the question); IDYES or IDNO. By default a
+  // Yes/No message box; services that answer unattended may say Yes on their own.
+  virtual int AskToSeeErrors(const CString& text);
 };
 
 // The services in use. The console services serve until a host installs others.

@@ -3,7 +3,7 @@
 // text pixel maps.
 #pragma once
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // The built-in logo: 150 x 85 pixels, full colour.
 const QLTImage& HtmlLogoPicture();

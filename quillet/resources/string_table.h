@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "quillet/platform/win_types.h"  // CString = std::string (UTF-8)
+#include "quillet/win_types.h"  // CString = std::string (UTF-8)
 
 // One entry of the table: the id and its UTF-8 text.
 struct StringTableEntry {

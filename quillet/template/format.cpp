@@ -2,14 +2,11 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/file_io.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 
 namespace {
-
-constexpr unsigned IDS_SECTION = 32831;
-constexpr unsigned IDS_TABLE = 32832;
-constexpr unsigned IDS_COLUMN = 32833;
 
 // Fields of the document block that only later file versions hold.
 constexpr WORD kMaxColumnWidthSince = 4;

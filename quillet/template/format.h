@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "quillet/platform/archive.h"
-#include "quillet/platform/win_types.h"
+#include "quillet/archive.h"
+#include "quillet/win_types.h"
 #include "quillet/template/text_export.h"
 
 // Alignment codes shared by every record.

@@ -12,34 +12,16 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
-#include "quillet/platform/archive.h"
-#include "quillet/platform/exceptions.h"
+#include "quillet/archive.h"
+#include "quillet/exceptions.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/singletons.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 
 namespace {
-
-constexpr unsigned IDS_YOUR_NAME = 32856;
-constexpr unsigned IDS_YOUR_ORGANIZATION = 32857;
-constexpr unsigned IDS_CANNOT_OPEN_PREFERENCES = 32858;
-constexpr unsigned IDS_PREFERENCES_NOT_SAVED = 32859;
-constexpr unsigned IDS_PREFERENCES_NOT_LOADED = 32860;
-constexpr unsigned IDS_INTERNAL_LOGO = 32887;
 // The factory font's members other than height and weight, as decimal texts.
-constexpr unsigned IDS_FONT_WIDTH = 32913;
-constexpr unsigned IDS_FONT_ESCAPEMENT = 32914;
-constexpr unsigned IDS_FONT_ORIENTATION = 32915;
-constexpr unsigned IDS_FONT_ITALIC = 32916;
-constexpr unsigned IDS_FONT_UNDERLINE = 32917;
-constexpr unsigned IDS_FONT_STRIKEOUT = 32918;
-constexpr unsigned IDS_FONT_CHARSET = 32919;
-constexpr unsigned IDS_FONT_OUT_PRECISION = 32920;
-constexpr unsigned IDS_FONT_CLIP_PRECISION = 32921;
-constexpr unsigned IDS_FONT_QUALITY = 32922;
-constexpr unsigned IDS_FONT_PITCH_AND_FAMILY = 32923;
-constexpr unsigned IDS_FONT_FACE_NAME = 32924;
 
 constexpr std::string_view kMagic = "QLTPREF";
 constexpr DWORD kFileVersion = 1;

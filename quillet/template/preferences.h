@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 #include "quillet/template/text_export.h"
 
 class CQLTPreferences {

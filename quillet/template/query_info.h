@@ -2,7 +2,7 @@
 // document's property-choice tree).
 #pragma once
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 #include "quillet/template/format.h"
 #include "quillet/template/tree.h"
 

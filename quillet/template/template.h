@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 #include "quillet/template/query_info.h"
 
 // The fixed identifiers of the document item and its tree; one shared constant object each.

@@ -11,15 +11,11 @@
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/format.h"
 
 namespace {
-
-constexpr unsigned IDS_INVALID_SECTION = 32801;
-constexpr unsigned IDS_NOT_OPENED = 32870;
-constexpr unsigned IDS_NOT_SAVED = 32871;
-constexpr unsigned IDS_VERSION_NOT_SUPPORTED = 32973;
 
 constexpr DWORD kMarkerLevel = 0;
 constexpr DWORD kMarkerNoTree = 1;

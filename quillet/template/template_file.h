@@ -2,7 +2,7 @@
 // format block and its query tree in one of two layouts.
 #pragma once
 
-#include "quillet/platform/archive.h"
+#include "quillet/archive.h"
 #include "quillet/template/template.h"
 
 // The tree layout used for writing. Reading a tree selects the layout it was read in, so a plain

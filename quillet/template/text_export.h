@@ -1,7 +1,7 @@
 // The settings of the TEXT (delimited) export, kept by the document record and the preferences.
 #pragma once
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 // Delimiter kinds and text qualifiers.
 enum { QLT_DELIM_COMMA = 0, QLT_DELIM_TAB = 1, QLT_DELIM_SPACE = 2, QLT_DELIM_OTHER = 3 };

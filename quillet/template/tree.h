@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillet/platform/exceptions.h"
+#include "quillet/exceptions.h"
 
 template <class T>
 class CMTreeNode {

@@ -3,21 +3,22 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
-#include "quillet/platform/shell.h"
+#include "quillet/generate/record_walk.h"
+#include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/template.h"
 
 namespace {
 
-constexpr unsigned IDS_CANNOT_OPEN_FOR_WRITING = 32803;
-constexpr unsigned IDS_TEXT_READER = 32807;
-constexpr unsigned IDS_CANNOT_RUN_TEXT_READER = 32834;
-constexpr unsigned IDS_GENERATING_SECTION = 32835;
-
-constexpr int kNestedValueType = 5;
+// Nested tables are flattened by recursion: deeper than a report follows is refused.
+void CheckDepth(int nDepth) {
+  if (nDepth > kMaxNestingDepth) throw std::length_error(NestingTooDeepReason());
+}
 
 bool IsCommaKind(const QLTTextExport& settings) { return settings.m_nDelimiter == QLT_DELIM_COMMA; }
 
@@ -99,90 +100,64 @@ std::int32_t BlockWidth(const SCell& cell) {
 
 }  // namespace
 
-CGenCSVTarget::CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress) : CGenTarget(pData, pProgress) {
-  if (const CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat())
-    m_TextExport = pDoc->GetTextExport();
+CGenCSVTarget::CGenCSVTarget(CGenData* pData, const SRunContext& context) : CGenTarget(pData, context) {
+  if (const CQLTDocFormat* pDoc = Template().GetDocumentFormat()) m_TextExport = pDoc->GetTextExport();
 }
+
+CGenCSVTarget::CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress)
+    : CGenCSVTarget(pData, SRunContext::Current(pProgress)) {}
 
 CGenCSVTarget::~CGenCSVTarget() = default;
 
-CString CGenCSVTarget::GetFileName() const {
-  return JoinPath(CQLTTemplate::Instance().GetOutputFolder(),
-                  m_pData->m_strTitle + (IsCommaKind(m_TextExport) ? ".csv" : ".txt"));
+CString CGenCSVTarget::GetBaseName() const {
+  return m_pData->m_strTitle + (IsCommaKind(m_TextExport) ? ".csv" : ".txt");
 }
+
+CString CGenCSVTarget::GetFileName() const { return JoinPath(OutputFolder(), GetBaseName()); }
 
 BOOL CGenCSVTarget::Generate() {
-  if (!EnsureFolder(CQLTTemplate::Instance().GetOutputFolder())) return FALSE;
-  const CString path = GetFileName();
-  if (!CreateFile(path)) return FALSE;
+  if (!m_context.pSink && !EnsureFolder(OutputFolder())) return FALSE;
+  if (!CreateFile()) return FALSE;
 
-  for (int i = 0; i < m_pData->GetCount(); ++i) {
-    if (m_pProgress) {
-      m_pProgress->SetText(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i));
-      m_pProgress->Pump();
-      if (m_pProgress->GetState() == CQLTRunProgress::kCancelled) {
-        // What was written stays; the run is over all the same.
-        CloseFile();
-        return FALSE;
-      }
+  try {
+    for (int i = 0; i < m_pData->GetCount(); ++i) {
+      // A cancelled run leaves the earlier report as it was: the new file is never put in place.
+      if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i))) return FALSE;
+      // Skipped sections have nothing, and pictures have no place in delimited text.
+      if (m_pData->GetType(i) != QLT_DATA_RECORDSET) continue;
+      WriteSection(i);
     }
-    // Skipped sections have nothing, and pictures have no place in delimited text.
-    if (m_pData->GetType(i) != QLT_DATA_RECORDSET) continue;
-    WriteSection(i);
-  }
-  return CloseFile() ? TRUE : FALSE;
-}
-
-BOOL CGenCSVTarget::Open() {
-  if (!ShellOpen(GetFileName())) {
-    AfxMessageBox(LoadString(IDS_CANNOT_RUN_TEXT_READER), MsgButtons::OK, MsgIcon::Error);
+  } catch (const std::length_error& e) {
+    SetFailure(GetFileName() + ": " + e.what());
     return FALSE;
   }
-  return TRUE;
+  if (!m_pFile->Close()) {
+    SetFailure(m_pFile->Error());
+    return FALSE;
+  }
+  return CommitFiles() ? TRUE : FALSE;
 }
 
-bool CGenCSVTarget::CreateFile(const CString& path) {
-  m_bWriteFailed = false;
+BOOL CGenCSVTarget::Open() { return OpenInViewer(IDS_CANNOT_RUN_TEXT_READER); }
+
+bool CGenCSVTarget::CreateFile() {
   for (;;) {
-    if (IsCommaKind(m_TextExport)) {
-      m_pBinaryFile.reset(std::fopen(path.c_str(), "wb"));
-      if (m_pBinaryFile) return true;
-    } else {
-      auto pFile = std::make_unique<CTextFile>();
-      if (pFile->Open(path)) {
-        m_pFile = std::move(pFile);
-        return true;
-      }
-    }
+    CString strError;
+    // The comma kind's lines carry their own CR LF; the other kinds are written in text mode.
+    m_pFile = Sink().Create(GetBaseName(), !IsCommaKind(m_TextExport), strError);
+    if (m_pFile) return true;
+    SetFailure(strError);
     const CString text =
-        fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), path, LoadString(IDS_TEXT_READER));
-    if (AfxMessageBox(text, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY) return false;
+        fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), GetFileName(), LoadString(IDS_TEXT_READER));
+    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY) return false;
   }
 }
 
-void CGenCSVTarget::Write(std::string_view text) {
-  if (m_pBinaryFile) {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), m_pBinaryFile.get()) != text.size())
-      m_bWriteFailed = true;
-  } else if (m_pFile) {
-    if (!m_pFile->WriteString(text)) m_bWriteFailed = true;
-  }
-}
-
-bool CGenCSVTarget::CloseFile() {
-  bool bOk = !m_bWriteFailed;
-  // fclose flushes; a full disk often shows only here.
-  if (m_pBinaryFile && std::fclose(m_pBinaryFile.release()) != 0) bOk = false;
-  if (m_pFile) {
-    if (!m_pFile->Close()) bOk = false;
-    m_pFile.reset();
-  }
-  return bOk;
-}
+void CGenCSVTarget::Write(std::string_view text) { m_pFile->Write(text); }
 
 void CGenCSVTarget::WriteSection(int i) {
   CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
-  const CQueryNode* pRoot = SectionRoot(i);
+  const CQueryNode* pRoot = SectionRoot(Template(), i);
   if (!pRecordSet || !pRoot) return;
 
   CString header;
@@ -195,58 +170,57 @@ void CGenCSVTarget::WriteSection(int i) {
 }
 
 void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
-                                    const QLTTextExport& settings) {
+                                    const QLTTextExport& settings, int nDepth) {
   if (!pRecordSet || !pNode) return;
+  CheckDepth(nDepth);
   const CString prefix = TablePrefix(pNode);
-  for (const CQueryNode* pChild : pNode->m_arrChildren) {
-    if (!pChild->m_info.m_bSelected) continue;
-    const int c = FindColumn(pRecordSet, pChild);
-    if (c < 0) continue;
-    if (pRecordSet->GetColumnType(c) == kNestedValueType) {
+  for (const SBoundColumn& col : BindColumns(pRecordSet, pNode)) {
+    if (col.nColumnType == QLT_VALUE_NESTED) {
       // Nested tables name their columns after the first record's set: all records share one
       // layout. Without one the template names them, so the header keeps the width of the lines.
       CQLTRecord* pFirst = pRecordSet->GetFirstRecord();
-      if (CQLTRecordSet* pNested = pFirst ? NestedRecordSet(pFirst, c) : nullptr)
-        BuildHeaderLine(pNested, pChild, line, settings);
+      if (CQLTRecordSet* pNested = pFirst ? NestedRecordSet(pFirst, col.nColumn) : nullptr)
+        BuildHeaderLine(pNested, col.pNode, line, settings, nDepth + 1);
       else
-        BuildTemplateHeader(pChild, line, settings);
+        BuildTemplateHeader(col.pNode, line, settings, nDepth + 1);
       continue;
     }
-    AppendHeaderCell(line, prefix, pChild, settings);
+    AppendHeaderCell(line, prefix, col.pNode, settings);
   }
 }
 
-void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line,
-                                        const QLTTextExport& settings) {
+void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings,
+                                        int nDepth) {
+  CheckDepth(nDepth);
   const CString prefix = TablePrefix(pNode);
   for (const CQueryNode* pChild : pNode->m_arrChildren) {
     if (!pChild->m_info.m_bSelected) continue;
     if (pChild->IsLeaf())
       AppendHeaderCell(line, prefix, pChild, settings);
     else
-      BuildTemplateHeader(pChild, line, settings);
+      BuildTemplateHeader(pChild, line, settings, nDepth + 1);
   }
 }
 
 CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode,
-                                 const QLTTextExport& settings) {
+                                 const QLTTextExport& settings, int nDepth) {
   CSVRows rows;
   if (!pRecordSet || !pNode) return rows;
+  CheckDepth(nDepth);
   const CString& delimiter = settings.m_strDelimiter;
-  const std::vector<int> columns = FindColumns(pRecordSet, pNode);
+  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pNode);
 
   std::vector<SCell> cells;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     cells.clear();
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      const CQueryNode* pChild = pNode->m_arrChildren[k];
-      const int c = columns[k];
-      if (!pChild->m_info.m_bSelected || c < 0) continue;
+    for (const SBoundColumn& col : bound) {
+      const int c = col.nColumn;
       const int nType = pRecord->GetValueType(c);
-      if (nType >= 0 && nType < kNestedValueType) {
+      if (QLTIsPlainValue(nType)) {
         cells.push_back({false, pRecord->GetValue(c), {}});
-      } else if (nType == kNestedValueType) {
-        cells.push_back({true, CString(), BuildRows(NestedRecordSet(pRecord, c), pChild, settings), pChild});
+      } else if (nType == QLT_VALUE_NESTED) {
+        cells.push_back(
+            {true, CString(), BuildRows(NestedRecordSet(pRecord, c), col.pNode, settings, nDepth + 1), col.pNode});
       }
     }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,25 +22,33 @@ struct CSVRows {
 class CGenCSVTarget : public CGenTarget {
  public:
   // Adopts pData (as the base does) and copies the document item's export settings.
+  CGenCSVTarget(CGenData* pData, const SRunContext& context);
   CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress);
   ~CGenCSVTarget() override;
 
+  // Writes the file; it replaces an earlier report only once it is complete.
   BOOL Generate() override;
   BOOL Open() override;
+  CString ReportPath() const override { return GetFileName(); }
 
   // The file Generate writes: output folder, template title and ".csv" (comma kind) or ".txt".
   CString GetFileName() const;
+  // The file's name in the output folder.
+  CString GetBaseName() const;
 
   // Appends the header cell of every selected column under pNode, nested tables included (their
   // cells are prefixed with the table title), each followed by the delimiter.
+  // Nesting deeper than kMaxNestingDepth throws std::length_error, here and below.
   static void BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
-                              const QLTTextExport& settings);
+                              const QLTTextExport& settings, int nDepth = 0);
   // The header cells of a nested table from the template alone, for a table with no records.
-  static void BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings);
+  static void BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings,
+                                  int nDepth = 0);
   // One line per record, or per line of the record's tallest nested block; a nested block with
   // no lines leaves empty cells as wide as the block (or as its template when no record showed
   // its width), so every line spans the header.
-  static CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings);
+  static CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings,
+                           int nDepth = 0);
   // The value as one cell: qualifiers inside doubled, and enclosed in qualifiers when it had one
   // or holds the delimiter, a line feed, a carriage return, a tab or a blank.
   static CString QuoteField(const CString& value, const QLTTextExport& settings);
@@ -50,21 +57,12 @@ class CGenCSVTarget : public CGenTarget {
   static CString FinishLine(const CString& line, const QLTTextExport& settings);
 
  private:
-  struct SCloseFile {
-    void operator()(std::FILE* pFile) const { std::fclose(pFile); }
-  };
-
   // Creates the output file, asking Retry/Cancel while it cannot. False on Cancel.
-  bool CreateFile(const CString& path);
+  bool CreateFile();
   void Write(std::string_view text);
-  // Closes whichever file is open; false when a write or the close failed.
-  bool CloseFile();
   // Writes section i: header, rows and the separator.
   void WriteSection(int i);
 
-  // The comma kind's file, written as it is (the lines carry their own CR LF); open only inside
-  // Generate. Other kinds use the base's text-mode m_pFile.
-  std::unique_ptr<std::FILE, SCloseFile> m_pBinaryFile;
-  bool m_bWriteFailed = false;
+  std::unique_ptr<COutputFile> m_pFile;
   QLTTextExport m_TextExport;
 };

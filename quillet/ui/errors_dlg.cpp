@@ -2,10 +2,10 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 
 namespace {
-constexpr unsigned IDS_SEE_ERRORS = 32830;
 constexpr const char* kTitle = "Quillet Errors";
 }  // namespace
 
@@ -17,7 +17,7 @@ void CQLTErrorsDlg::AddError(const CString& line) {
 
 void CQLTErrorsDlg::ShowIfAny() {
   if (!m_bHasErrors) return;
-  if (AfxMessageBox(LoadString(IDS_SEE_ERRORS), MsgButtons::YesNo, MsgIcon::Warning) != IDYES) return;
+  if (UIServices().AskToSeeErrors(LoadString(IDS_SEE_ERRORS)) != IDYES) return;
   WriteHelpContext(kDialogId);
   UIServices().ShowErrors(kTitle, m_strText);
 }

@@ -1,7 +1,7 @@
 // The errors of a run: lines collected while it goes, offered once at the end.
 #pragma once
 
-#include "quillet/platform/win_types.h"
+#include "quillet/win_types.h"
 
 class CQLTErrorsDlg {
  public:

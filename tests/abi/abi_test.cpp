@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "quillet/host/exports.h"
+#include "quillet/exports.h"
 #include "tests/fake_host/fake_host.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/fake_host/fake_host.h"
+#include "fake_host.h"  // beside it: the fake host sees only the public headers
 
 #include <utility>
 

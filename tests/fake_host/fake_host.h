@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "quillet/host/exports.h"
-#include "quillet/host/host_interface.h"
+#include "quillet/exports.h"
+#include "quillet/host_interface.h"
 
 namespace fake {
 

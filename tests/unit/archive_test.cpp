@@ -1,4 +1,4 @@
-#include "quillet/platform/archive.h"
+#include "quillet/archive.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 #include "quillet/platform/codepage.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "quillet/host/model_host.h"
-#include "quillet/platform/archive.h"
-#include "quillet/platform/exceptions.h"
+#include "quillet/archive.h"
+#include "quillet/exceptions.h"
 #include "quillet/template/preferences.h"
 
 namespace {

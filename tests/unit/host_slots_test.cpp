@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 namespace {
 

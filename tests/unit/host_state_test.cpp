@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "quillet/host/exports.h"
+#include "quillet/exports.h"
 #include "quillet/host/model_host.h"
-#include "quillet/host/object_image_list.h"
-#include "quillet/host/template_use.h"
+#include "quillet/ui/object_image_list.h"
+#include "quillet/ui/template_use.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/singletons.h"
 #include "tests/fake_host/fake_host.h"

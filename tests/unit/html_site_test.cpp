@@ -24,6 +24,7 @@
 
 #include "quillet/generate/run_driver.h"
 #include "quillet/host/model_host.h"
+#include "quillet/library/output_type_rows.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
@@ -217,7 +218,8 @@ class HtmlSite : public ::testing::Test {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
     ScopedEnv tz("TZ", "UTC");
     BuildTemplate(site);
-    return CQLTModelHost::Instance().RunReport();
+    RegisterOutputTypes();
+    return RunReport();
   }
 
   std::set<std::string> FilesIn(const fs::path& folder) const {

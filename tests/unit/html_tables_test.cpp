@@ -117,22 +117,20 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Each test writes into one page of a fresh output folder; Page() gives what was written, with
-// the line ends the text-mode file added taken out again.
+// Each test writes into one page kept in memory; Page() gives what was written, with the line
+// ends the text-mode file added taken out again.
 class HtmlTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("qlt-html-tables-" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
     m_previous = SetUIServices(std::unique_ptr<CUIServices>(m_pUI = new CScriptedUIServices));
     CQLTPreferences::Instance().SetDefaults();
     CQLTTemplate& tmpl = CQLTTemplate::Instance();
     tmpl.Clear();
     tmpl.SetFileName("T", "qlt");
     tmpl.AddDocument();
-    tmpl.SetOutputFolder(m_dir.string());
-    m_gen = std::make_unique<CGenHTMLTarget>(new CGenData("T"), nullptr);
+    SRunContext context = SRunContext::Current(nullptr);
+    context.pSink = m_sink.get();
+    m_gen = std::make_unique<CGenHTMLTarget>(new CGenData("T"), context);
     m_gen->m_strLinkPicture = "link.jpeg";
     ASSERT_TRUE(m_gen->OpenPage("page"));
   }
@@ -140,19 +138,18 @@ class HtmlTables : public ::testing::Test {
     m_gen.reset();
     CQLTTemplate::Instance().Clear();
     SetUIServices(std::move(m_previous));
-    fs::remove_all(m_dir);
   }
 
   std::string Page() {
     m_gen->ClosePage();
-    std::ifstream in(m_dir / "page.htm", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {}), text;
+    const std::string& bytes = m_sink->Contents("page.htm");
+    std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i)
       if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
     return text;
   }
 
-  fs::path m_dir;
+  std::unique_ptr<COutputSink> m_sink = COutputSink::Memory();
   CScriptedUIServices* m_pUI = nullptr;
   std::unique_ptr<CUIServices> m_previous;
   std::unique_ptr<CGenHTMLTarget> m_gen;

@@ -13,7 +13,7 @@
 
 #include "modelhost/host.h"
 #include "modelhost/loaders.h"
-#include "quillet/host/exports.h"
+#include "quillet/exports.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "quillet/platform/exceptions.h"
+#include "quillet/exceptions.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
 #include "tests/unit/file_size_limit.h"

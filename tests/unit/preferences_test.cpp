@@ -24,6 +24,7 @@
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/scripted_ui.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
@@ -31,10 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr unsigned IDS_CANNOT_OPEN_PREFERENCES = 32858;
-constexpr unsigned IDS_PREFERENCES_NOT_SAVED = 32859;
-constexpr unsigned IDS_PREFERENCES_NOT_LOADED = 32860;
 constexpr const char kSystemFolderVariable[] = "QUILLET_SYSTEM_DIR";
 
 using ByteVector = std::vector<std::uint8_t>;

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <functional>
 
+#include "quillet/generate/gathering.h"
 #include "quillet/generate/gen_data.h"
+#include "quillet/generate/output_types.h"
+#include "quillet/library/output_type_rows.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 class RunDriver : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterOutputTypes();
     dir = fs::temp_directory_path() / ("qlt-run-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -113,7 +117,7 @@ TEST_F(RunDriver, ProgressSteps) {
 // host object is given back.
 TEST_F(RunDriver, WritesTheReportAndGivesEverythingBack) {
   MakeTemplate({100});
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+  EXPECT_EQ(RunReport(), 1);
   EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 1);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_EQ(
@@ -129,7 +133,7 @@ TEST_F(RunDriver, WritesTheReportAndGivesEverythingBack) {
 
 TEST_F(RunDriver, OnlyTheDocumentItemWritesNothing) {
   MakeTemplate({});
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_FALSE(fs::exists(Output()));
 }
@@ -145,7 +149,7 @@ TEST_F(RunDriver, SectionsWithoutColumns) {
   t.AddSection(&table, "Tables");
   t.AddSection(&diagram, "Diagrams");
   ui->answers = {IDYES};
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].strText, LoadString(32830));
   EXPECT_EQ(ui->messages[0].buttons, MsgButtons::YesNo);
@@ -173,7 +177,7 @@ TEST_F(RunDriver, TooLargeStopsTheRun) {
     ui->messages.clear();
     MakeTemplate(c.types);
     host->failRecordSets = true;
-    EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+    EXPECT_EQ(RunReport(), 1);
     EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 0);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].strText, c.expected);
@@ -189,7 +193,7 @@ TEST_F(RunDriver, CancelBetweenSections) {
   MakeTemplate({100, 100, 100});
   CQLTTemplate::Instance().GetItem(1)->SetTree(nullptr);  // an error line that must not be offered
   ui->nCancelAfterStatus = 2;
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   EXPECT_EQ(CQLTModelHost::Instance().GetLastRunResult(), 0);
   EXPECT_TRUE(ui->messages.empty());
   EXPECT_EQ(fake::counters().recordSetRequests, 0);
@@ -203,7 +207,7 @@ TEST_F(RunDriver, PictureSectionsUnderText) {
   model.types[1].pictureNames = {};
   ResetHost();
   MakeTemplate({200, 100});
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 1);
+  EXPECT_EQ(RunReport(), 1);
   EXPECT_NE(ReadOutput().find("Customers"), std::string::npos);
   EXPECT_EQ(fake::counters().recordSetRequests, 1);
   ExpectEverythingGivenBack();
@@ -217,10 +221,10 @@ TEST_F(RunDriver, CheckPicturesListsThePicturesNotDrawn) {
   list->ppEntries[1]->strName = "Small";
   list->ppEntries[1]->pPicture = new QLTPicture;
   CQLTErrorsDlg errors;
-  EXPECT_TRUE(CQLTModelHost::Instance().CheckPictures(list, errors, 3));
+  EXPECT_TRUE(CheckPictures(list, errors, 3));
   EXPECT_EQ(errors.GetText(), "Big - " + LoadString(32892) + " (3)\n");
   list->ppEntries[1]->pPicture = (delete list->ppEntries[1]->pPicture, nullptr);
-  EXPECT_FALSE(CQLTModelHost::Instance().CheckPictures(list, errors, 4));
+  EXPECT_FALSE(CheckPictures(list, errors, 4));
   QLTDestroyPictureList(list);
 }
 
@@ -232,7 +236,7 @@ TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
   CQLTModelObjectProperty* mop = host->GetObjectProperties(const_cast<fake::FakeID*>(&table));
   // Stale marks from an earlier use of the tree must go.
   for (auto* c = mop->GetFirstChild(); c; c = mop->GetNextChild()) c->Select();
-  CQLTModelHost::Instance().SelectProperties(CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot(), mop);
+  SelectProperties(CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot(), mop);
   std::string marks;
   std::function<void(CQLTModelObjectProperty*)> walk = [&](CQLTModelObjectProperty* p) {
     for (auto* c = p->GetFirstChild(); c; c = p->GetNextChild()) {
@@ -248,7 +252,7 @@ TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
 
 TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
   MakeTemplate({100}, QLT_OUTPUT_RTF);
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_NE(ui->messages[0].strText.find("RTF"), std::string::npos);
   EXPECT_EQ(fake::counters().recordSetRequests, 0);
@@ -257,7 +261,7 @@ TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
 TEST_F(RunDriver, AnyExceptionEndsWithTheRuntimeMessage) {
   MakeTemplate({100});
   CQLTModelHost::Instance().Connect(&fake::NullFactory);  // no host to ask
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].strText, LoadString(32849));
 }
@@ -266,7 +270,7 @@ TEST_F(RunDriver, OutputFolderThatCannotBeMade) {
   MakeTemplate({100});
   std::ofstream(dir / "blocker") << "x";
   CQLTTemplate::Instance().SetOutputFolder((dir / "blocker" / "out").string());
-  EXPECT_EQ(CQLTModelHost::Instance().RunReport(), 0);
+  EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_EQ(ui->messages[0].strText, LoadString(32820) + (dir / "blocker" / "out").string());
 }

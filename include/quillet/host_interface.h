@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "quillet/platform/archive.h"
-#include "quillet/platform/export.h"
-#include "quillet/platform/win_types.h"
+#include "quillet/archive.h"
+#include "quillet/export.h"
+#include "quillet/win_types.h"
 
 // An opaque identifier of a host object: a category, an object type, a property or a column.
 // Identifiers are compared only with IsEqual.
@@ -60,6 +60,20 @@ class QLT_EXPORT ID_OBJECTLong : public ID_OBJECT {
 };
 
 class CQLTRecordSet;
+
+// The kinds of value a record cell holds, as GetValueType and GetColumnType return them. 0, 1, 3
+// and 4 are plain values read with GetValue; 2 is a text read through GetData; 5 is a nested
+// record set. Any other value leaves the cell out.
+enum QLTValueType : int {
+  QLT_VALUE_PLAIN_0 = 0,
+  QLT_VALUE_PLAIN_1 = 1,
+  QLT_VALUE_TEXT = 2,
+  QLT_VALUE_PLAIN_3 = 3,
+  QLT_VALUE_PLAIN_4 = 4,
+  QLT_VALUE_NESTED = 5,
+};
+// True for the kinds of value a cell shows as text (0 to 4).
+inline bool QLTIsPlainValue(int nType) { return nType >= QLT_VALUE_PLAIN_0 && nType < QLT_VALUE_NESTED; }
 
 // One row of a record set. Records are host-owned.
 class QLT_EXPORT CQLTRecord {

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 class CQLTObjectImageList {
  public:

@@ -1,4 +1,4 @@
-#include "quillet/host/object_image_list.h"
+#include "quillet/ui/object_image_list.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The functions a host calls. Plain C names; no exception leaves any of them.
 #pragma once
 
-#include "quillet/host/host_interface.h"
+#include "quillet/host_interface.h"
 
 extern "C" {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "quillet/platform/exceptions.h"
-#include "quillet/platform/export.h"
-#include "quillet/platform/win_types.h"
+#include "quillet/exceptions.h"
+#include "quillet/export.h"
+#include "quillet/win_types.h"
 
 class QLT_EXPORT CArchive {
  public:

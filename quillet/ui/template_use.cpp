@@ -1,6 +1,6 @@
-#include "quillet/host/template_use.h"
+#include "quillet/ui/template_use.h"
 
-#include "quillet/host/object_image_list.h"
+#include "quillet/ui/object_image_list.h"
 #include "quillet/template/template.h"
 
 void FinishTemplateUse() {

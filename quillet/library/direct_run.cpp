@@ -1,11 +1,13 @@
-#include "quillet/ui/template_browser.h"
+#include "quillet/library/direct_run.h"
 
 #include <unistd.h>
 
 #include <climits>
 
+#include "quillet/generate/output_types.h"
 #include "quillet/host/model_host.h"
-#include "quillet/host/template_use.h"
+#include "quillet/library/output_type_rows.h"
+#include "quillet/ui/template_use.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
@@ -21,7 +23,9 @@ BOOL PrepareBrowser(const CString& strFolder) {
   return CQLTPreferences::Instance().Prepare();
 }
 
-void RunTemplateFile(const CString& strPath, const SRunOverrides& overrides) {
+SRunOutcome RunTemplateFile(const CString& strPath, const SRunOverrides& overrides) {
+  RegisterOutputTypes();
+  SRunOutcome outcome;
   CQLTModelHost::Instance().ClearLastRunResult();
   CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
   const CString::size_type nSlash = strPath.rfind('/');
@@ -53,7 +57,26 @@ void RunTemplateFile(const CString& strPath, const SRunOverrides& overrides) {
     if (overrides.nOutputType != 0 && overrides.nOutputType != tmpl.GetOutputType())
       tmpl.SetOutputType(overrides.nOutputType);
     if (!overrides.strOutputFolder.empty()) tmpl.SetOutputFolder(overrides.strOutputFolder);
-    CQLTModelHost::Instance().RunReport();
+    RunReport(&outcome);
   }
   FinishTemplateUse();
+  return outcome;
+}
+
+int OutputTypeOfWord(const CString& strWord) {
+  RegisterOutputTypes();
+  const SOutputType* pRow = FindOutputTypeByWord(strWord);
+  return pRow ? pRow->nType : 0;
+}
+
+const char* OutputTypeName(int nOutputType) {
+  RegisterOutputTypes();
+  const SOutputType* pRow = FindOutputType(nOutputType);
+  return pRow ? pRow->pszName : "?";
+}
+
+bool IsOutputTypeBuilt(int nOutputType) {
+  RegisterOutputTypes();
+  const SOutputType* pRow = FindOutputType(nOutputType);
+  return pRow && pRow->pfnMake;
 }

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "quillet/platform/export.h"
+#include "quillet/export.h"
 
 // A stored file does not have the layout its reader expects: a short read, a length larger than
 // what is left, a value out of range.

@@ -1,4 +1,4 @@
-#include "quillet/host/exports.h"
+#include "quillet/exports.h"
 
 #include <cstdio>
 #include <exception>
@@ -6,13 +6,16 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/template/template.h"
-#include "quillet/ui/template_browser.h"
+#include "quillet/library/direct_run.h"
+#include "quillet/library/output_type_rows.h"
+#include "quillet/ui/interactive_entry.h"
 
 extern "C" {
 
 int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& templatePath,
              const CString& settingsFolder) {
   try {
+    RegisterOutputTypes();
     if (!CQLTModelHost::Instance().Connect(factory)) return 0;
     g_strSettingsFolder = settingsFolder;
     if (runDirectly) {
@@ -20,9 +23,7 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
       return 1;
     }
     if (!PrepareBrowser("")) return 0;
-    // The browser window is not part of this build yet: say so rather than claim work not done.
-    AfxMessageBox("The template browser is not available in this build.", MsgButtons::OK, MsgIcon::Error);
-    return 0;
+    return RunInteractiveEntry();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: unexpected error: %s\n", e.what());
     return 0;

@@ -1,0 +1,28 @@
+// What one run hands its generator: the template being run, the preferences, the output folder,
+// the moment of the run, the progress window and where the files go. Generators read these and
+// never the process-wide template or preferences, so that tests and hosts can run them on their own.
+#pragma once
+
+#include <ctime>
+
+#include "quillet/platform/output_sink.h"
+#include "quillet/template/preferences.h"
+#include "quillet/template/template.h"
+#include "quillet/ui/run_progress.h"
+
+struct SRunContext {
+  const CQLTTemplate* pTemplate = nullptr;
+  const CQLTPreferences* pPreferences = nullptr;
+  // The template's output folder, as the run driver made sure it exists.
+  CString strOutputFolder;
+  // The moment of the run, for date and time macros: taken once, so a document never mixes two.
+  std::time_t tNow = 0;
+  // The run's progress window; not owned, may be null.
+  CQLTRunProgress* pProgress = nullptr;
+  // Where the report's files go; not owned. Null: a folder sink over strOutputFolder that the
+  // generator makes itself.
+  COutputSink* pSink = nullptr;
+
+  // The context of a run of the current template with the current preferences, now.
+  static SRunContext Current(CQLTRunProgress* pProgress);
+};

@@ -1,0 +1,24 @@
+#include "quillet/library/output_type_rows.h"
+
+#include "quillet/generate/output_types.h"
+#include "quillet/html/gen_html_target.h"
+#include "quillet/template/template.h"
+#include "quillet/text/gen_csv_target.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<CGenTarget> Make(CGenData* pData, const SRunContext& context) {
+  return std::make_unique<T>(pData, context);
+}
+
+}  // namespace
+
+void RegisterOutputTypes() {
+  // type, word, name, picture format, progress texts beyond one per section (plus two), deletes
+  // the diagrams of an earlier run, generator (none: this build cannot write the type yet)
+  RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, true, &Make<CGenHTMLTarget>});
+  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, false, nullptr});
+  RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, false, &Make<CGenCSVTarget>});
+  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, false, nullptr});
+}

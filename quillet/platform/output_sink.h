@@ -1,0 +1,98 @@
+// Where a generator's files go. A report is a set of named files; a sink decides where their bytes
+// end up: in a folder (written under temporary names and moved into place together, only when the
+// whole report is complete) or in memory (for tests, and for writers that bring their own file
+// handling).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillet/win_types.h"
+
+class COutputSink;
+
+// One file being written. Writes are buffered; the first failure is kept and every later write
+// is dropped, so callers check once, at Close.
+class COutputFile {
+ public:
+  ~COutputFile();
+  COutputFile(const COutputFile&) = delete;
+  COutputFile& operator=(const COutputFile&) = delete;
+
+  // Appends text; in text mode every "\n" is stored as "\r\n".
+  void Write(std::string_view text);
+  // Flushes and finishes the file; false when any write or the close failed (see Error).
+  bool Close();
+  bool Failed() const { return !m_strError.empty(); }
+  // The file and the system's reason of the first failure; empty while none.
+  const CString& Error() const { return m_strError; }
+  const CString& Name() const { return m_strName; }
+
+ private:
+  friend class COutputSink;
+  COutputFile(COutputSink& sink, CString strName, bool bTextMode, int fd, std::string* pMemory);
+  void Flush();
+  void Fail(int nErrno);
+
+  COutputSink& m_sink;
+  CString m_strName;
+  bool m_bTextMode;
+  int m_fd;               // the temporary file of a folder sink; -1 otherwise
+  std::string* m_pMemory;  // the bytes of a memory sink; null otherwise
+  std::string m_buffer;
+  CString m_strError;
+  bool m_bClosed = false;
+};
+
+class COutputSink {
+ public:
+  // A sink that writes into folder (which must exist).
+  static std::unique_ptr<COutputSink> Folder(const CString& strFolder);
+  // A sink that keeps every file in memory.
+  static std::unique_ptr<COutputSink> Memory();
+
+  // Removes every temporary file that was not committed: an abandoned report leaves nothing.
+  ~COutputSink();
+  COutputSink(const COutputSink&) = delete;
+  COutputSink& operator=(const COutputSink&) = delete;
+
+  // Starts file name (relative to the sink's folder; it may name a subfolder that exists). Null,
+  // with the file and the system's reason in strError, when it cannot be created. Creating a name
+  // twice replaces the earlier one.
+  std::unique_ptr<COutputFile> Create(const CString& strName, bool bTextMode, CString& strError);
+  // Writes a whole file at once; false with the reason in strError.
+  bool WriteFile(const CString& strName, std::string_view bytes, bool bTextMode, CString& strError);
+  // Moves every closed file into place, replacing what was there (a symbolic link at a name is
+  // replaced, never followed). False, with the reason, when a move failed.
+  bool Commit(CString& strError);
+
+  // The folder of a folder sink (ending with '/'); empty for a memory sink.
+  const CString& FolderPath() const { return m_strFolder; }
+  // The path a name has once committed (the name itself for a memory sink).
+  CString PathOf(const CString& strName) const;
+  // The names of the files closed so far, in the order they were started.
+  std::vector<CString> Names() const;
+  // A memory sink's bytes of a closed file; empty when there is none.
+  const std::string& Contents(const CString& strName) const;
+
+ private:
+  friend class COutputFile;
+  explicit COutputSink(CString strFolder);
+  void Closed(const COutputFile& file, bool bOk);
+
+  struct SEntry {
+    CString strName;
+    CString strTemporary;  // folder sinks: the file written so far
+    std::string bytes;     // memory sinks
+    bool bClosed = false;
+    bool bCommitted = false;
+  };
+  SEntry& EntryFor(const CString& strName);
+
+  CString m_strFolder;  // empty: memory
+  std::vector<std::unique_ptr<SEntry>> m_arrEntries;
+  std::map<CString, SEntry*> m_mapByName;
+};
