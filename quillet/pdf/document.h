@@ -22,13 +22,14 @@ struct Page {
   Rgb fill, stroke;
   double lineWidth = 1;
   bool pathOpen = false;
+  std::size_t counted = 0;  // bytes of ops counted against the memory budget
 };
 
 struct Bookmark {
   std::string text;
-  int parent = 0;          // bookmark handle, 0 for the top level
-  std::string destName;    // a named destination, or
-  int page = 0;            // a final page position, or
+  int parent = 0;            // bookmark handle, 0 for the top level
+  std::string destName;      // a named destination, or
+  int page = 0;              // a final page position, or
   const Page* at = nullptr;  // the page that was current when it was made
   bool open = false;
 };

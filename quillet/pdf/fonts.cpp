@@ -76,7 +76,8 @@ std::string Resolve(const std::string& family, bool bold, bool italic, std::stri
   std::vector<std::string> accepted;
   FcValue value;
   FcValueBinding binding;
-  for (int i = 0; FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i)
+  for (int i = 0; FcPatternGetWithBinding(pattern.get(), FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i)
     if (value.type == FcTypeString && (i == 0 || binding == FcValueBindingStrong))
       accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
 
@@ -88,7 +89,8 @@ std::string Resolve(const std::string& family, bool bold, bool italic, std::stri
   }
   std::string resolved;
   FcChar8* name = nullptr;
-  for (int i = 0; resolved.empty() && FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i)
+  for (int i = 0; resolved.empty() && FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch;
+       ++i)
     for (const std::string& candidate : accepted)
       if (EqualsNoCase(candidate, reinterpret_cast<const char*>(name))) {
         resolved = reinterpret_cast<const char*>(name);
@@ -103,7 +105,11 @@ std::string Resolve(const std::string& family, bool bold, bool italic, std::stri
   FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
   if ((weight >= FC_WEIGHT_DEMIBOLD) != bold || (slant != FC_SLANT_ROMAN) != italic) {
     reason = std::string("font family '") + family + "' has no " +
-             (bold && italic ? "bold italic" : bold ? "bold" : italic ? "italic" : "regular") + " face";
+             (bold && italic ? "bold italic"
+              : bold         ? "bold"
+              : italic       ? "italic"
+                             : "regular") +
+             " face";
     return {};
   }
   return resolved;
@@ -188,7 +194,8 @@ std::uint32_t FontStore::ForPangoFont(PangoFont* font) {
   PangoFontMetrics* metrics = pango_font_get_metrics(font, pango_language_from_string("en"));
   sized->ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
   sized->descent = static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-  sized->underlinePosition = static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+  sized->underlinePosition =
+      static_cast<double>(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
   sized->underlineThickness =
       static_cast<double>(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE;
   sized->strikethroughPosition =

@@ -34,8 +34,8 @@ struct SizedFont {
   PangoFont* font = nullptr;  // a reference we hold
   cairo_scaled_font_t* scaled = nullptr;
   hb_font_t* hb = nullptr;
-  double size = 0;  // points
-  double ascent = 0, descent = 0;  // points, both positive
+  double size = 0;                                       // points
+  double ascent = 0, descent = 0;                        // points, both positive
   double underlinePosition = 0, underlineThickness = 0;  // position: above the baseline, negative below
   double strikethroughPosition = 0, strikethroughThickness = 0;
 

@@ -85,7 +85,10 @@ bool ProbeImage(const std::string& path, const std::string& wanted, ImageInfo& i
     info.type = ImageType::Jpeg;
     if (JpegSize(data, info.width, info.height)) return true;
   }
-  reason = "'" + path + "' is not a " + (wanted == "auto" ? std::string("JPEG or PNG") : wanted == "png" ? "PNG" : "JPEG") +
+  reason = "'" + path + "' is not a " +
+           (wanted == "auto"  ? std::string("JPEG or PNG")
+            : wanted == "png" ? "PNG"
+                              : "JPEG") +
            " image";
   return false;
 }

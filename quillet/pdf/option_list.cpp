@@ -124,15 +124,16 @@ OptionList OptionList::Parse(std::string_view text) {
   return list;
 }
 
-const OptionValue* OptionList::Find(std::string_view key) const {
+const Option* OptionList::Find(std::string_view key) const {
   for (const Option& option : m_options)
-    if (option.key == key) return &option.value;
+    if (option.key == key) return &option;
   return nullptr;
 }
 
 namespace {
 [[noreturn]] void BadValue(const Option& option, const std::string& expected) {
-  throw OptionListError("option '" + option.key + "' needs " + expected + ", not '" + option.value.text + "'");
+  throw OptionListError("option '" + option.key + "' needs " + expected + ", not '" + option.value.text +
+                        "'");
 }
 }  // namespace
 

@@ -44,7 +44,7 @@ class OptionList {
   static OptionList Parse(std::string_view text);
 
   const std::vector<Option>& Options() const { return m_options; }
-  const OptionValue* Find(std::string_view key) const;
+  const Option* Find(std::string_view key) const;
   bool Has(std::string_view key) const { return Find(key) != nullptr; }
 
   // Typed reads of one option; each throws OptionListError naming the key when the value has the

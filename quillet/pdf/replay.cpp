@@ -71,9 +71,15 @@ class PageReplay {
 
   void Step(DisplayReader& in) {
     switch (in.op()) {
-      case Op::FillColor: m_fill = in.rgb(); break;
-      case Op::StrokeColor: m_stroke = in.rgb(); break;
-      case Op::LineWidth: m_lineWidth = in.f32(); break;
+      case Op::FillColor:
+        m_fill = in.rgb();
+        break;
+      case Op::StrokeColor:
+        m_stroke = in.rgb();
+        break;
+      case Op::LineWidth:
+        m_lineWidth = in.f32();
+        break;
       case Op::MoveTo: {
         double x = in.f32(), y = in.f32();
         m_pending.push_back({Segment::Move, x, Y(y), 0, 0});
@@ -84,15 +90,23 @@ class PageReplay {
         m_pending.push_back({Segment::Line, x, Y(y), 0, 0});
         break;
       }
-      case Op::ClosePath: m_pending.push_back({Segment::Close, 0, 0, 0, 0}); break;
+      case Op::ClosePath:
+        m_pending.push_back({Segment::Close, 0, 0, 0, 0});
+        break;
       case Op::Rect: {
         double x = in.f32(), y = in.f32(), w = in.f32(), h = in.f32();
         m_pending.push_back({Segment::Rect, x, Y(y) - h, w, h});
         break;
       }
-      case Op::Fill: AddPaint(Paint::Fill); break;
-      case Op::Stroke: AddPaint(Paint::Stroke); break;
-      case Op::FillStroke: AddPaint(Paint::FillStroke); break;
+      case Op::Fill:
+        AddPaint(Paint::Fill);
+        break;
+      case Op::Stroke:
+        AddPaint(Paint::Stroke);
+        break;
+      case Op::FillStroke:
+        AddPaint(Paint::FillStroke);
+        break;
       case Op::TextRun: {
         std::uint32_t font = in.u32();
         Rgb color = in.rgb();
@@ -167,7 +181,8 @@ class PageReplay {
   bool SamePaint(Paint mode) const {
     if (mode != m_paintMode) return false;
     bool fills = mode != Paint::Stroke, strokes = mode != Paint::Fill;
-    return (!fills || m_batchFill == m_fill) && (!strokes || (m_batchStroke == m_stroke && m_batchWidth == m_lineWidth));
+    return (!fills || m_batchFill == m_fill) &&
+           (!strokes || (m_batchStroke == m_stroke && m_batchWidth == m_lineWidth));
   }
 
   void AddPaint(Paint mode) {
@@ -194,10 +209,18 @@ class PageReplay {
       cairo_new_path(m_cr);
       for (const Segment& s : m_path) {
         switch (s.kind) {
-          case Segment::Move: cairo_move_to(m_cr, s.a, s.b); break;
-          case Segment::Line: cairo_line_to(m_cr, s.a, s.b); break;
-          case Segment::Close: cairo_close_path(m_cr); break;
-          case Segment::Rect: cairo_rectangle(m_cr, s.a, s.b, s.c, s.d); break;
+          case Segment::Move:
+            cairo_move_to(m_cr, s.a, s.b);
+            break;
+          case Segment::Line:
+            cairo_line_to(m_cr, s.a, s.b);
+            break;
+          case Segment::Close:
+            cairo_close_path(m_cr);
+            break;
+          case Segment::Rect:
+            cairo_rectangle(m_cr, s.a, s.b, s.c, s.d);
+            break;
         }
       }
       if (m_paintMode != Paint::Stroke) {
@@ -233,10 +256,20 @@ class PageReplay {
     cairo_save(m_cr);
     cairo_translate(m_cr, x, Y(y) - h);
     switch (turns) {
-      case 1: cairo_translate(m_cr, w, 0); cairo_rotate(m_cr, M_PI / 2); break;
-      case 2: cairo_translate(m_cr, w, h); cairo_rotate(m_cr, M_PI); break;
-      case 3: cairo_translate(m_cr, 0, h); cairo_rotate(m_cr, -M_PI / 2); break;
-      default: break;
+      case 1:
+        cairo_translate(m_cr, w, 0);
+        cairo_rotate(m_cr, M_PI / 2);
+        break;
+      case 2:
+        cairo_translate(m_cr, w, h);
+        cairo_rotate(m_cr, M_PI);
+        break;
+      case 3:
+        cairo_translate(m_cr, 0, h);
+        cairo_rotate(m_cr, -M_PI / 2);
+        break;
+      default:
+        break;
     }
     cairo_scale(m_cr, scale, scale);
     cairo_set_source_surface(m_cr, surface, 0, 0);
@@ -269,7 +302,8 @@ class PageReplay {
 };
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<OutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return static_cast<OutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                : CAIRO_STATUS_WRITE_ERROR;
 }
 
 struct SurfaceGuard {
@@ -296,11 +330,12 @@ void Replay(Document& document, PageStore& store, FontStore& fonts, const std::v
             OutputFile& out) {
   if (document.pages.empty()) throw std::runtime_error("the document has no pages");
   std::map<const Page*, int> positions;
-  for (std::size_t i = 0; i < document.pages.size(); ++i) positions[document.pages[i].get()] = static_cast<int>(i + 1);
+  for (std::size_t i = 0; i < document.pages.size(); ++i)
+    positions[document.pages[i].get()] = static_cast<int>(i + 1);
   for (int target : document.pageTargets)
     if (target < 1 || target > static_cast<int>(document.pages.size()))
-      throw std::runtime_error("a link or bookmark leads to page " + std::to_string(target) + " of a document of " +
-                               std::to_string(document.pages.size()) + " pages");
+      throw std::runtime_error("a link or bookmark leads to page " + std::to_string(target) +
+                               " of a document of " + std::to_string(document.pages.size()) + " pages");
   std::set<int> targets = document.pageTargets;
   for (const Bookmark& bookmark : document.bookmarks)
     if (bookmark.destName.empty() && bookmark.page == 0) targets.insert(positions.at(bookmark.at));
@@ -309,7 +344,8 @@ void Replay(Document& document, PageStore& store, FontStore& fonts, const std::v
   SurfaceGuard guard{cairo_pdf_surface_create_for_stream(WriteToFile, &out, first.width, first.height)};
   cairo_surface_t* surface = guard.surface;
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error(std::string("cannot start the PDF: ") + cairo_status_to_string(cairo_surface_status(surface)));
+    throw std::runtime_error(std::string("cannot start the PDF: ") +
+                             cairo_status_to_string(cairo_surface_status(surface)));
   for (const auto& [key, value] : document.info)
     cairo_pdf_surface_set_metadata(surface, MetadataKeys().at(key), value.c_str());
   guard.cr = cairo_create(surface);

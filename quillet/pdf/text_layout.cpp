@@ -156,17 +156,19 @@ void TextEngine::Break(const Prepared& p, const TextStyle& style, std::int32_t w
       std::int32_t lineWidth = 0;
       for (std::size_t k = start; k < visible; ++k) lineWidth += adv[k];
       std::size_t next = best == end ? after : best;
-      lines.push_back(Line{off[start], off[best], off[next], AlignOffset(style.align, width, lineWidth), lineWidth});
+      lines.push_back(
+          Line{off[start], off[best], off[next], AlignOffset(style.align, width, lineWidth), lineWidth});
       start = best;
     }
     paragraph = after;
   }
 }
 
-bool TextEngine::LayFast(std::string_view text, const TextStyle& style, double width, std::vector<Line>& lines) {
+bool TextEngine::LayFast(std::string_view text, const TextStyle& style, double width,
+                         std::vector<Line>& lines) {
   const Prepared& prepared = Prepare(text, style.font);
   if (!prepared.fast) return false;
-      Break(prepared, style, ToUnits(width), lines);
+  Break(prepared, style, ToUnits(width), lines);
   return true;
 }
 
@@ -198,7 +200,8 @@ void LinesOf(PangoLayout* layout, std::string_view text, std::vector<Line>& line
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(iter, nullptr, &logical);
     auto start = static_cast<std::uint32_t>(line->start_index);
-    lines.push_back(Line{start, start + static_cast<std::uint32_t>(line->length), 0, logical.x, logical.width});
+    lines.push_back(
+        Line{start, start + static_cast<std::uint32_t>(line->length), 0, logical.x, logical.width});
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -208,7 +211,8 @@ void LinesOf(PangoLayout* layout, std::string_view text, std::vector<Line>& line
 }
 }  // namespace
 
-void TextEngine::LayPango(std::string_view text, const TextStyle& style, double width, std::vector<Line>& lines) {
+void TextEngine::LayPango(std::string_view text, const TextStyle& style, double width,
+                          std::vector<Line>& lines) {
   PangoLayout* layout = NewPangoLayout(text, style, ToUnits(width));
   LinesOf(layout, text, lines);
   g_object_unref(layout);
@@ -218,7 +222,7 @@ const Layout& TextEngine::Lay(std::string_view text, const TextStyle& style, dou
   std::int32_t units = ToUnits(width);
   const Prepared& prepared = Prepare(text, style.font);
   if (prepared.fast) {
-          Break(prepared, style, units, m_fast.lines);
+    Break(prepared, style, units, m_fast.lines);
     return m_fast;
   }
   m_key.assign(reinterpret_cast<const char*>(&style.id), sizeof style.id);
@@ -275,7 +279,8 @@ void TextEngine::Draw(const Layout& layout, std::string_view text, const TextSty
         }
         x += info.geometry.width;
       }
-      if (count > 0) out.op(Op::GlyphRun).u32(font).rgb(style.color).u32(count).raw(glyphs.data(), glyphs.size());
+      if (count > 0)
+        out.op(Op::GlyphRun).u32(font).rgb(style.color).u32(count).raw(glyphs.data(), glyphs.size());
     }
     AddDecorations(primary, style, lineX, baseline, static_cast<double>(x) / PANGO_SCALE, ops);
   }
@@ -295,8 +300,8 @@ double TextEngine::Measure(std::string_view text, const TextStyle& style) {
   return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
-void TextEngine::FastGlyphs(SizedFont& font, std::string_view text, double x, double y, std::vector<float>& xs,
-                            std::vector<std::uint32_t>& glyphs) {
+void TextEngine::FastGlyphs(SizedFont& font, std::string_view text, double x, double y,
+                            std::vector<float>& xs, std::vector<std::uint32_t>& glyphs) {
   (void)y;
   std::int64_t at = 0;
   for (std::size_t pos = 0; pos < text.size();) {

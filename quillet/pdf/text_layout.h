@@ -22,9 +22,9 @@
 namespace pdfbinding {
 
 struct TextStyle {
-  std::uint32_t id = 0;  // distinct per style: part of the layout cache's key
-  int face = 0;          // FontStore handle
-  double size = 0;       // points
+  std::uint32_t id = 0;    // distinct per style: part of the layout cache's key
+  int face = 0;            // FontStore handle
+  double size = 0;         // points
   std::uint32_t font = 0;  // sized font id of face at size
   int align = 0;           // 0 left, 1 right, 2 center
   bool underline = false;
@@ -82,7 +82,8 @@ class TextEngine {
   };
   const Prepared& Prepare(std::string_view text, std::uint32_t font);
   PangoLayout* NewPangoLayout(std::string_view text, const TextStyle& style, int width) const;
-  void Break(const Prepared& prepared, const TextStyle& style, std::int32_t width, std::vector<Line>& lines) const;
+  void Break(const Prepared& prepared, const TextStyle& style, std::int32_t width,
+             std::vector<Line>& lines) const;
 
   FontStore& m_fonts;
   std::unordered_map<std::string, Prepared> m_prepared;

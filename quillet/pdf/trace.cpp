@@ -8,7 +8,8 @@ namespace pdfbinding {
 
 namespace {
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw std::runtime_error("cannot write trace file '" + path + "': " + std::system_category().message(error));
+  throw std::runtime_error("cannot write trace file '" + path +
+                           "': " + std::system_category().message(error));
 }
 }  // namespace
 
@@ -44,11 +45,21 @@ std::string Trace::Quote(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buffer[8];
