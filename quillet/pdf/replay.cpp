@@ -58,12 +58,12 @@ class PageReplay {
 
   void Finish() {
     Flush();
-    for (auto& [id, surface] : m_surfaces) cairo_surface_destroy(surface);
+    for (cairo_surface_t* surface : m_surfaces) cairo_surface_destroy(surface);
     m_surfaces.clear();
   }
 
   ~PageReplay() {
-    for (auto& [id, surface] : m_surfaces) cairo_surface_destroy(surface);
+    for (cairo_surface_t* surface : m_surfaces) cairo_surface_destroy(surface);
   }
 
  private:
@@ -248,8 +248,10 @@ class PageReplay {
 
   void DrawImage(std::uint32_t image, double x, double y, double scale, int turns) {
     const ImageInfo& info = m_images.at(image - 1);
-    cairo_surface_t*& surface = m_surfaces[image];
-    if (surface == nullptr) surface = OpenImageSurface(info);
+    // A surface per placement: cairo 1.16 names a surface painted twice on one page twice in
+    // the page's resources.
+    cairo_surface_t* surface = OpenImageSurface(info);
+    m_surfaces.emplace_back(surface);
     bool sideways = (turns % 2) == 1;
     double w = scale * (sideways ? info.height : info.width);
     double h = scale * (sideways ? info.width : info.height);
@@ -282,7 +284,7 @@ class PageReplay {
   double m_height;
   FontStore& m_fonts;
   const std::vector<ImageInfo>& m_images;
-  std::map<std::uint32_t, cairo_surface_t*> m_surfaces;
+  std::vector<cairo_surface_t*> m_surfaces;
 
   Rgb m_fill, m_stroke;
   double m_lineWidth = 1;

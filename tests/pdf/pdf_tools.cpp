@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace pdftest {
 
-ToolResult RunTool(const std::vector<std::string>& argv) {
+ToolResult RunTool(const std::vector<std::string>& argv, bool withErrors) {
   ToolResult result;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return result;
@@ -20,7 +20,10 @@ ToolResult RunTool(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (withErrors)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -67,7 +70,7 @@ int PageCount(const std::string& pdf) {
 }
 
 bool QpdfCheck(const std::string& pdf, std::string& report) {
-  ToolResult result = RunTool({"qpdf", "--check", pdf});
+  ToolResult result = RunTool({"qpdf", "--check", pdf}, true);
   report = result.out;
   return result.status == 0 && result.out.find("WARNING") == std::string::npos;
 }

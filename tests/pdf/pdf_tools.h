@@ -15,8 +15,9 @@ struct ToolResult {
   std::string out;  // standard output
 };
 
-// Runs argv[0] (looked up in PATH) with the arguments; standard error is discarded.
-ToolResult RunTool(const std::vector<std::string>& argv);
+// Runs argv[0] (looked up in PATH) with the arguments; standard error is discarded, or taken
+// with the output when withErrors is set.
+ToolResult RunTool(const std::vector<std::string>& argv, bool withErrors = false);
 bool HaveTool(const std::string& name);
 // True when qpdf, pdftotext, pdffonts and pdfinfo are all installed.
 bool HaveReaders();
