@@ -44,11 +44,12 @@ COutputSink& CGenTarget::Sink() {
   return *m_pOwnSink;
 }
 
-bool CGenTarget::CommitFiles() {
+BOOL CGenTarget::FinishFiles(BOOL bOk) {
   CString strError;
-  if (Sink().Commit(strError)) return true;
-  SetFailure(strError);
-  return false;
+  if (bOk && Sink().Commit(strError)) return TRUE;
+  if (bOk) SetFailure(strError);
+  Sink().Abandon();
+  return FALSE;
 }
 
 void CGenTarget::SetFailure(const CString& strReason) {

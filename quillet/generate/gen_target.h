@@ -41,8 +41,10 @@ class CGenTarget {
   BOOL OpenInViewer(unsigned nCannotRunId) const;
   // Where files go: the context's sink, or a folder sink over the output folder made on first use.
   COutputSink& Sink();
-  // Moves the report's files into place; records the reason and returns false when it cannot.
-  bool CommitFiles();
+  // The end of Generate: when bOk, moves the report's files into place (false, with the reason
+  // recorded, when that fails); otherwise removes what was written, so that an earlier report
+  // stays as it was.
+  BOOL FinishFiles(BOOL bOk);
   // Records the first failure.
   void SetFailure(const CString& strReason);
 

@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -62,9 +63,8 @@ BOOL CGenHTMLTarget::Generate() {
   BOOL bResult = WriteFrameSetPage() && WriteComponentsPage() && WriteTitlePage() && WriteSectionPages();
   if (!ClosePage()) bResult = FALSE;
   m_bPictureFramePage = false;
-  if (!bResult || !m_bPagesOk) return FALSE;
-  // Complete: the new site replaces the old one.
-  return ReplaceManifest() && CommitFiles() ? TRUE : FALSE;
+  // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
+  return FinishFiles(bResult && m_bPagesOk && ReplaceManifest());
 }
 
 bool CGenHTMLTarget::ReplaceManifest() {
@@ -136,6 +136,9 @@ void CGenHTMLTarget::NestingTooDeep() {
 }
 
 bool CGenHTMLTarget::WritePicture(const CString& strName, const QLTImage& image) {
+  // A picture whose place is taken by something we may not replace is left out, and the site goes
+  // on without it; a picture that fails while it is written fails the run.
+  if (!CanWriteFile(Sink().PathOf(strName))) return false;
   std::string bytes;
   CString strError;
   if (!EncodeJpeg(image, bytes)) {
@@ -169,4 +172,18 @@ void CGenHTMLTarget::WritePageHead(BOOL bBody) {
 void CGenHTMLTarget::WritePageTail() {
   Write("</BODY>\n");
   Write("</HTML>");
+}
+
+BOOL CGenHTMLTarget::CanWriteFile(const CString& strPath) const {
+  struct stat st {};
+  if (m_context.pSink && m_context.pSink->FolderPath().empty()) return TRUE;  // in memory
+  if (::stat(strPath.c_str(), &st) != 0) return TRUE;
+  // Writable means it opens for writing (a folder does not, whoever asks); opening changes nothing.
+  const int fd = ::open(strPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return TRUE;
+  }
+  AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strPath), MsgButtons::OK, MsgIcon::Error);
+  return FALSE;
 }

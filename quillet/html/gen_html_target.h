@@ -56,6 +56,8 @@ class CGenHTMLTarget : public CGenTarget {
   static int HtmlFontSize(int nPoints);
   // A cell text: wrapped at the document's column width, then escaped.
   CString EscapeText(const CString& text) const;
+  // True when path is absent or writable; else shows 32805 with the path.
+  BOOL CanWriteFile(const CString& strPath) const;
 
   // The fixed pages and pictures -------------------------------------------------------------
   void WriteLinkPicture();

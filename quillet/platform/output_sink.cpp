@@ -1,6 +1,7 @@
 #include "quillet/platform/output_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,9 +116,14 @@ std::unique_ptr<COutputSink> COutputSink::Folder(const CString& strFolder) {
 
 std::unique_ptr<COutputSink> COutputSink::Memory() { return std::unique_ptr<COutputSink>(new COutputSink("")); }
 
-COutputSink::~COutputSink() {
-  for (const auto& pEntry : m_arrEntries)
+COutputSink::~COutputSink() { Abandon(); }
+
+void COutputSink::Abandon() {
+  for (const auto& pEntry : m_arrEntries) {
     if (!pEntry->bCommitted && !pEntry->strTemporary.empty()) ::unlink(pEntry->strTemporary.c_str());
+    pEntry->strTemporary.clear();
+    pEntry->bClosed = false;
+  }
 }
 
 CString COutputSink::PathOf(const CString& strName) const {
@@ -144,6 +150,12 @@ std::unique_ptr<COutputFile> COutputSink::Create(const CString& strName, bool bT
     return std::unique_ptr<COutputFile>(new COutputFile(*this, strName, bTextMode, -1, &entry.bytes));
 
   const CString strPath = PathOf(strName);
+  // A folder of that name could never be replaced by the file: say so now, not after all the work.
+  struct stat st {};
+  if (::stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    strError = strPath + ": " + SystemErrorText(EISDIR);
+    return nullptr;
+  }
   static std::minstd_rand random{std::random_device{}()};
   for (int nTry = 0;; ++nTry) {
     const CString strTemporary = TemporaryPath(strPath, static_cast<unsigned>(random()));

@@ -68,6 +68,8 @@ class COutputSink {
   // Moves every closed file into place, replacing what was there (a symbolic link at a name is
   // replaced, never followed). False, with the reason, when a move failed.
   bool Commit(CString& strError);
+  // Removes every temporary file not yet committed; the sink's files are forgotten.
+  void Abandon();
 
   // The folder of a folder sink (ending with '/'); empty for a memory sink.
   const CString& FolderPath() const { return m_strFolder; }

@@ -122,20 +122,17 @@ BOOL CGenCSVTarget::Generate() {
   try {
     for (int i = 0; i < m_pData->GetCount(); ++i) {
       // A cancelled run leaves the earlier report as it was: the new file is never put in place.
-      if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i))) return FALSE;
+      if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i))) return FinishFiles(FALSE);
       // Skipped sections have nothing, and pictures have no place in delimited text.
       if (m_pData->GetType(i) != QLT_DATA_RECORDSET) continue;
       WriteSection(i);
     }
   } catch (const std::length_error& e) {
     SetFailure(GetFileName() + ": " + e.what());
-    return FALSE;
+    return FinishFiles(FALSE);
   }
-  if (!m_pFile->Close()) {
-    SetFailure(m_pFile->Error());
-    return FALSE;
-  }
-  return CommitFiles() ? TRUE : FALSE;
+  if (!m_pFile->Close()) SetFailure(m_pFile->Error());
+  return FinishFiles(!m_pFile->Failed());
 }
 
 BOOL CGenCSVTarget::Open() { return OpenInViewer(IDS_CANNOT_RUN_TEXT_READER); }

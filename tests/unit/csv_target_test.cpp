@@ -26,6 +26,7 @@
 #include "quillet/text/gen_csv_target.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -560,20 +561,22 @@ TEST_F(CsvTarget, WritesOnlyRecordSetSections) {
   EXPECT_EQ(m_pUI->nProgressPos, 4);
 }
 
-// A cancel noticed after a section's progress step ends the run before that section is written;
-// what was written stays.
-TEST_F(CsvTarget, CancelStopsBeforeTheNextSection) {
+// A cancel noticed after a section's progress step ends the run before that section is written,
+// and the report of an earlier run stays exactly as it was: no half-written file replaces it.
+TEST_F(CsvTarget, CancelLeavesTheEarlierReport) {
   fake::FakeInterface host(ValuesModel({{"Customers", "main"}}));
-  const std::string first = "\"Table Name\"\r\nCustomers\r\n\r\n\r\n";
-  const std::string second = "\"Table Comment\"\r\nmain\r\n\r\n\r\n";
+  const std::string earlier = "an earlier report\r\n";
+  const std::string whole = "\"Table Name\"\r\nCustomers\r\n\r\n\r\n\"Table Comment\"\r\nmain\r\n\r\n\r\n";
   struct Case {
     int nCancelAfterStatus;
     BOOL bResult;
     std::string expected;
-  } const cases[] = {{1, FALSE, ""}, {2, FALSE, first}, {-1, TRUE, first + second}};
+  } const cases[] = {{1, FALSE, earlier}, {2, FALSE, earlier}, {-1, TRUE, whole}};
   for (const Case& c : cases) {
     SCOPED_TRACE("cancel after status " + std::to_string(c.nCancelAfterStatus));
     const std::string folder = m_temp / ("cancel" + std::to_string(c.nCancelAfterStatus));
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Sales.csv", std::ios::binary) << earlier;
     NewTemplate(folder);
     SetExport(kComma);
     auto* pData = new CGenData("Sales");
@@ -583,6 +586,7 @@ TEST_F(CsvTarget, CancelStopsBeforeTheNextSection) {
     m_pUI->nCancelAfterStatus = c.nCancelAfterStatus;
     EXPECT_EQ(Generate(pData), c.bResult);
     EXPECT_EQ(ReadText(folder + "/Sales.csv"), c.expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
   }
 }
 
@@ -619,8 +623,9 @@ TEST_F(CsvTarget, FileThatCannotBeCreatedAsksRetryOrCancel) {
     EXPECT_EQ(Generate(pData), FALSE);
     ASSERT_EQ(m_pUI->messages.size(), 2u);
     for (const SRecordedMessage& m : m_pUI->messages) {
-      EXPECT_EQ(m.strText,
-                "Cannot open file " + path + " for writing! It might be already loaded in the TEXT reader!");
+      EXPECT_EQ(m.strText, "Cannot open file " + path +
+                               " for writing! It might be already loaded in the TEXT reader!\n" + path + ": " +
+                               SystemErrorText(EISDIR));
       EXPECT_EQ(m.buttons, MsgButtons::RetryCancel);
       EXPECT_EQ(m.icon, MsgIcon::Error);
     }
@@ -672,22 +677,46 @@ TEST_F(CsvTarget, FolderThatCannotBeMadeFailsAtOnce) {
   EXPECT_TRUE(m_pUI->statusTexts.empty());
 }
 
-// A full disk: the write fails (at the latest when the file is closed) and so does the run.
-TEST_F(CsvTarget, WriteErrorFailsTheRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fake::FakeInterface host(ValuesModel({{"Customers", "main"}}));
+// A write that fails part-way (here a file-size limit, as on a full disk) fails the run with the
+// file and the reason, and leaves the earlier report and no temporary file.
+TEST_F(CsvTarget, WriteErrorFailsTheRunAndKeepsTheEarlierReport) {
+  fake::FakeInterface host(ValuesModel({{std::string(300000, 'x'), "main"}}));
   for (const QLTTextExport& settings : {kComma, kTabSingle}) {
     SCOPED_TRACE(Label(settings));
     const std::string folder = m_temp / ("full" + std::to_string(settings.m_nDelimiter));
+    const std::string path = folder + (settings.m_nDelimiter == QLT_DELIM_COMMA ? "/Sales.csv" : "/Sales.txt");
     fs::create_directory(folder);
-    fs::create_symlink("/dev/full",
-                       folder + (settings.m_nDelimiter == QLT_DELIM_COMMA ? "/Sales.csv" : "/Sales.txt"));
+    std::ofstream(path) << "earlier";
     NewTemplate(folder);
     SetExport(settings);
     auto* pData = new CGenData("Sales");
     AddSection(host, {101, 102}, *pData);
-    EXPECT_EQ(Generate(pData), FALSE);
+    SRunContext context = SRunContext::Current(nullptr);
+    CGenCSVTarget target(pData, context);
+    {
+      FileSizeLimit limit(100000);
+      if (!limit.active()) GTEST_SKIP() << "no file-size limit";
+      EXPECT_EQ(target.Generate(), FALSE);
+    }
+    EXPECT_EQ(target.FailureReason(), path + ": " + SystemErrorText(EFBIG));
+    EXPECT_EQ(ReadText(path), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
+}
+
+// A symbolic link planted at the report's name is replaced by the report, never written through.
+TEST_F(CsvTarget, LinkAtTheReportsNameIsReplacedNotFollowed) {
+  fake::FakeInterface host(ValuesModel({{"Customers", "main"}}));
+  const fs::path outside = m_temp / "outside.txt";
+  std::ofstream(outside) << "not ours";
+  fs::create_symlink(outside, m_temp / "Sales.csv");
+  SetExport(kComma);
+  auto* pData = new CGenData("Sales");
+  AddSection(host, {101}, *pData);
+  EXPECT_EQ(Generate(pData), TRUE);
+  EXPECT_FALSE(fs::is_symlink(m_temp / "Sales.csv"));
+  EXPECT_EQ(ReadText(m_temp / "Sales.csv"), "\"Table Name\"\r\nCustomers\r\n\r\n\r\n");
+  EXPECT_EQ(ReadText(outside), "not ours");
 }
 
 // Opening the result --------------------------------------------------------------------------------

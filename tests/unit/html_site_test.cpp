@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -263,7 +264,7 @@ TEST_F(HtmlSite, GoldenRun) {
   }
 
   EXPECT_EQ(FilesIn(m_site),
-            (std::set<std::string>{"Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
+            (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
                                    "1TablessectionLS.htm", "2TableTreesectionTabLkd.htm",
                                    "2TableTreesectionLS.htm", "link.jpeg", "company.jpeg"}));
   for (const std::string& name : FilesIn(m_site)) {
@@ -300,32 +301,42 @@ TEST_F(HtmlSite, GoldenRun) {
   EXPECT_EQ(c.recordSetsCreated, c.recordSetsDeleted);
 }
 
-// Cancel stops before the next page is opened; what was written stays, nothing more is.
-TEST_F(HtmlSite, CancelKeepsThePagesWritten) {
+// Cancel stops before the next page is opened, and the site of an earlier run stays as it was: the
+// new pages are moved into place only when all of them are complete.
+TEST_F(HtmlSite, CancelLeavesTheEarlierSite) {
+  ASSERT_NE(Run(m_site), 0);
+  const std::set<std::string> before = FilesIn(m_site);
+  const std::string index = ReadFile(m_site / "Components.htm");
   m_pUI->nCancelAfterStatus = 7;  // five sections gathered, the main page, then Cancel
   EXPECT_EQ(Run(m_site), 0);
-  EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{"Sales.htm", "link.jpeg"}));
+  EXPECT_EQ(FilesIn(m_site), before);
+  EXPECT_EQ(ReadFile(m_site / "Components.htm"), index);
 }
 
-// Old pages go at the start of a run, other files stay; a run without sections still writes the
-// three fixed pages, the index with its heading and an empty list.
+// A run removes only the pages an earlier run listed in the folder's manifest and did not write
+// again; pages and files of the user's stay. A run without sections still writes the three fixed
+// pages, the index with its heading and an empty list.
 TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
   BuildTemplate(m_site);
   fs::create_directories(m_site);
-  std::ofstream(m_site / "Old.htm") << "old";
+  std::ofstream(m_site / "Users.htm") << "the user's own page";
+  std::ofstream(m_site / "Stale.htm") << "an earlier run's page";
   std::ofstream(m_site / "keep.txt") << "keep";
+  std::ofstream(m_site / ".quillet-pages") << "Stale.htm\nSales.htm\n../keep.txt\n";
   CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
   EXPECT_TRUE(gen.Generate());
-  EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{"Sales.htm", "Components.htm", "Title.htm", "keep.txt",
-                                                    "link.jpeg", "company.jpeg"}));
+  EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm", "Title.htm",
+                                                    "Users.htm", "keep.txt", "link.jpeg", "company.jpeg"}));
+  EXPECT_EQ(ReadFile(m_site / ".quillet-pages"), "Sales.htm\nComponents.htm\nTitle.htm\n");
   const std::string index = ReadFile(m_site / "Components.htm");
   EXPECT_NE(index.find("Report Components:</FONT></B>\r\n<P><TABLE>\r\n</TABLE>\r\n</BODY>\r\n</HTML>"),
             std::string::npos);
   EXPECT_TRUE(m_pUI->messages.empty());
 }
 
-// Files that cannot be written: the output folder (nothing written), a page (the run stops after
-// the pages before it), a picture (left out, the run goes on).
+// Files that cannot be written: the output folder (nothing written), a page (the run stops and no
+// page of it is put in place; the message adds the file and the reason), a picture (left out, the
+// run goes on).
 TEST_F(HtmlSite, FilesThatCannotBeWritten) {
   struct Case {
     const char* name;
@@ -344,13 +355,14 @@ TEST_F(HtmlSite, FilesThatCannotBeWritten) {
       {"page",
        [&] { fs::create_directories(m_site / "Components.htm"); },
        false,
-       fmt::sprintf(LoadString(32805), "Components"),
-       {"Sales.htm", "Components.htm", "link.jpeg"}},
+       fmt::sprintf(LoadString(32805), "Components") + "\n" + (m_site / "Components.htm").string() + ": " +
+           SystemErrorText(EISDIR),
+       {"Components.htm"}},
       {"picture",
        [&] { fs::create_directories(m_site / "link.jpeg"); },
        true,
        fmt::sprintf(LoadString(32805), (m_site / "link.jpeg").string()),
-       {"Sales.htm", "Components.htm", "Title.htm", "link.jpeg", "company.jpeg"}},
+       {".quillet-pages", "Sales.htm", "Components.htm", "Title.htm", "link.jpeg", "company.jpeg"}},
   };
   for (const Case& c : cases) {
     fs::remove_all(m_dir);
@@ -411,16 +423,23 @@ TEST_F(HtmlSite, Logo) {
     prefs.m_bInternalLogo = c.internal;
     prefs.m_strLogoFile = c.file;
     prefs.m_strLogoLink = c.link;
-    CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
+    std::unique_ptr<COutputSink> sink = COutputSink::Memory();
+    SRunContext context = SRunContext::Current(nullptr);
+    context.pSink = sink.get();
+    CGenHTMLTarget gen(new CGenData("Sales"), context);
     ASSERT_TRUE(gen.OpenPage("logo"));
     gen.WriteLogo();
     gen.ClosePage();
-    EXPECT_EQ(ReadFile(m_site / "logo.htm"), c.expected) << c.name;
-    std::set<std::string> expectedFiles{"logo.htm"};
-    if (!c.copied.empty()) expectedFiles.insert(c.copied);
-    EXPECT_EQ(FilesIn(m_site), expectedFiles) << c.name;
+    EXPECT_EQ(sink->Contents("logo.htm"), c.expected) << c.name;
+    std::vector<CString> expectedFiles;
+    if (!c.copied.empty()) expectedFiles.push_back(c.copied);
+    expectedFiles.push_back("logo.htm");
+    std::vector<CString> names = sink->Names();
+    std::sort(names.begin(), names.end());
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(names, expectedFiles) << c.name;
     if (c.internal == 0 && !c.copied.empty()) {
-      EXPECT_EQ(ReadFile(m_site / c.copied), ReadFile(pictures / c.copied)) << c.name;
+      EXPECT_EQ(sink->Contents(c.copied), ReadFile(pictures / c.copied)) << c.name;
     }
     ASSERT_EQ(m_pUI->messages.size(), c.message ? 1u : 0u) << c.name;
     if (c.message) {
