@@ -103,7 +103,11 @@ OptionList OptionList::Parse(std::string_view text) {
     if (pos >= text.size()) break;
     std::size_t keyStart = pos;
     while (pos < text.size() && IsKeyChar(text[pos])) ++pos;
-    if (pos == keyStart) Fail(text, pos, std::string("option name expected, found '") + text[pos] + "'");
+    if (pos == keyStart) {
+      std::string reason = "option name expected, found '";
+      reason.append(1, text[pos]).append("'");
+      Fail(text, pos, reason);
+    }
     std::string key = Lower(text.substr(keyStart, pos - keyStart));
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos >= text.size() || text[pos] != '=') Fail(text, pos, "'=' expected after option '" + key + "'");
@@ -162,7 +166,7 @@ std::size_t OptionList::AsKeyword(const Option& option, const std::vector<std::s
     for (std::size_t i = 0; i < keywords.size(); ++i)
       if (EqualsNoCase(option.value.text, keywords[i])) return i;
   std::string expected = "one of";
-  for (std::string_view keyword : keywords) expected += " " + std::string(keyword);
+  for (std::string_view keyword : keywords) expected.append(" ").append(keyword);
   BadValue(option, expected);
 }
 
