@@ -11,6 +11,7 @@
 
 #include "quillet/pdf/pdflib.h"
 #include "tests/pdf/pdf_tools.h"
+#include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {
@@ -157,6 +158,66 @@ TEST_F(DocumentTest, FileIsRenamedIntoPlaceOnlyWhenComplete) {
   EXPECT_EQ(FolderEntries(m_folder.path()), std::vector<std::string>{"report.pdf"});
   EXPECT_NE(pdftest::PageText(path, 1).find("finished"), std::string::npos);
   ExpectClean(path);
+}
+
+// A write that fails part-way fails end_document with the file and the system's reason, and
+// leaves the old report and no temporary file.
+TEST_F(DocumentTest, FailedWriteLeavesTheOldReport) {
+  std::string path = m_folder / "report.pdf";
+  {
+    std::ofstream old(path);
+    old << "old report";
+  }
+  PDFlib pdf;
+  ASSERT_EQ(pdf.begin_document(path, ""), 1);
+  for (int n = 0; n < 3; ++n) {
+    pdf.begin_page_ext(595, 842, "");
+    Say(pdf, "a page of text that makes the file larger than the limit " + std::to_string(n));
+    pdf.end_page_ext("");
+  }
+  FileSizeLimit limit(2000);
+  ASSERT_TRUE(limit.active());
+  try {
+    pdf.end_document("");
+    ADD_FAILURE() << "no exception";
+  } catch (const PDFlib::Exception& e) {
+    EXPECT_EQ(e.get_errnum(), PDFlib::kErrIO);
+    EXPECT_EQ(e.get_apiname(), "end_document");
+    EXPECT_NE(e.get_errmsg().find(path), std::string::npos) << e.get_errmsg();
+    EXPECT_NE(e.get_errmsg().find("File too large"), std::string::npos) << e.get_errmsg();
+  }
+  EXPECT_EQ(FolderEntries(m_folder.path()), std::vector<std::string>{"report.pdf"});
+  std::ifstream old(path);
+  std::string content((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "old report");
+}
+
+// Consecutive cells of the same colours are painted as one path: 10 white cells, a grey one and
+// 10 white ones are painted with three fill-and-stroke operators, and every cell is in a path.
+TEST_F(DocumentTest, SameColouredCellsArePaintedTogether) {
+  std::string path = m_folder / "cells.pdf";
+  PDFlib pdf;
+  ASSERT_EQ(pdf.begin_document(path, ""), 1);
+  pdf.begin_page_ext(595, 842, "");
+  for (int n = 0; n < 21; ++n) {
+    double grey = n == 10 ? 0.5 : 1;
+    pdf.setcolor("fill", "rgb", grey, grey, grey, 0);
+    pdf.rect(72, 700 - 10 * n, 100, 10);
+    pdf.fill_stroke();
+  }
+  pdf.end_page_ext("");
+  pdf.end_document("");
+  std::string plain = m_folder / "plain.pdf";
+  ASSERT_EQ(pdftest::RunTool({"qpdf", "--qdf", "--object-streams=disable", path, plain}).status, 0);
+  std::ifstream in(plain, std::ios::binary);
+  int paints = 0, rectangles = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with(" B")) ++paints;
+    // cairo writes a rectangle of a longer path as a closed subpath, a lone one with "re".
+    if (line.ends_with(" h") || line.ends_with(" re B")) ++rectangles;
+  }
+  EXPECT_EQ(paints, 3);
+  EXPECT_EQ(rectangles, 21);
 }
 
 TEST_F(DocumentTest, UnwritableTargetGivesMinusOneWithTheReason) {
