@@ -2,11 +2,13 @@
 // (372,000 cells) laid out and written the way the PDF generator drives the binding: per cell an
 // option list, a font load, blind fits while the row is measured, a filled and stroked rectangle
 // and the final fit; a new page when the page is full; every page resumed at the end for its
-// footer. Reports cells per second, pages, bytes and the peak resident memory.
+// footer. Reports cells per second, pages, bytes, the peak resident memory, and the seconds spent
+// before end_document (layout into display lists) and in it (replay onto cairo and writing).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -119,7 +121,9 @@ void BM_PdfBindingTables(benchmark::State& state) {
   std::string path = (folder / "tables.pdf").string();
   long cells = 0;
   int pages = 0;
+  double layout = 0, write = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     PDFlib pdf;
     if (pdf.begin_document(path, "") != 1) {
       state.SkipWithError(pdf.get_errmsg().c_str());
@@ -141,7 +145,11 @@ void BM_PdfBindingTables(benchmark::State& state) {
       }
     }
     writer.Footers();
+    auto replay = std::chrono::steady_clock::now();
     pdf.end_document("");
+    auto done = std::chrono::steady_clock::now();
+    layout = std::chrono::duration<double>(replay - start).count();
+    write = std::chrono::duration<double>(done - replay).count();
     cells = writer.Cells();
     pages = writer.Pages();
   }
@@ -151,6 +159,9 @@ void BM_PdfBindingTables(benchmark::State& state) {
   state.counters["cells_per_second"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
   state.counters["pages"] = pages;
+  // Wall-clock seconds of the two halves: the calls up to end_document, and its replay and write.
+  state.counters["layout_s"] = layout;
+  state.counters["write_s"] = write;
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::filesystem::remove_all(folder);
