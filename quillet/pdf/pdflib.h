@@ -23,6 +23,16 @@
 //
 // Scopes: object (no document) -> begin_document -> document -> begin_page_ext / resume_page ->
 // page -> suspend_page / end_page_ext -> document -> end_document -> object.
+//
+// For the generator: each library call "PDF_name(p, text, length, ...)" is the method "name(text,
+// ...)" here (lengths are the strings' own; PDF_set_info2 is set_info, PDF_stringwidth2 is
+// stringwidth). Page numbers in begin_page_ext and resume_page are positions in the page list as it
+// stands at the call; page numbers in a destination ({page=N}) are positions in the finished
+// document, checked at end_document. A textflow's option list is parsed once per distinct list
+// and its font loaded with it, so building the same list for every cell costs a lookup. Text is
+// already UTF-8: no conversion is needed before create_textflow (utf16_to_utf8 exists for callers
+// that hold UTF-16). Tracing is what the generator turns on from TARN_PDFLIB_TRACE_PATH with the
+// parameters "tracefile" and "trace"; the binding never reads the environment itself.
 #pragma once
 
 #include <cstddef>
@@ -123,8 +133,8 @@ class PDFlib {
   void setfont(int font, double fontsize);
   // Width in points of text set on one line in font at fontsize.
   double stringwidth(const std::string& text, int font, double fontsize);
-  // keyword: "ascender", "descender", "capheight" or "xheight" (points per unit of font size),
-  // or "fontname" is not numeric and is read with get_parameter("fontname", font). optlist: none.
+  // keyword: "ascender", "descender" (negative), "capheight" or "xheight", in points per point of
+  // font size. optlist: none accepted. (The resolved family is get_parameter("fontname", font).)
   double info_font(int font, const std::string& keyword, const std::string& optlist);
 
   // ---- text -----------------------------------------------------------------------------------
@@ -141,8 +151,8 @@ class PDFlib {
   // wider than the box), "\n" ends a line; the first baseline sits one ascender below ury, the
   // following ones one font size apart, and a line fits while its baseline is not below lly.
   // Returns "_stop" when all the text is placed, "_boxfull" when some remains; the next fit
-  // continues after the last line placed. optlist: blind=true measures only (nothing drawn,
-  // the position kept); verticalalign=top (the only alignment).
+  // continues after the last line placed. optlist: blind=true|false; a blind fit only measures
+  // (nothing is drawn, the position stays, and no page need be open).
   std::string fit_textflow(int textflow, double llx, double lly, double urx, double ury,
                            const std::string& optlist);
   // keyword: "boxlinecount" (lines placed by the last fit), "textwidth" (widest of those lines),
