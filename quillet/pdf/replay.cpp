@@ -115,7 +115,7 @@ class PageReplay {
         StartGlyphs(font, color);
         m_xs.clear();
         m_ids.clear();
-        TextEngine::FastGlyphs(m_fonts.Get(font), text, x, y, m_xs, m_ids);
+        TextEngine::FastGlyphs(m_fonts.Get(font), text, x, m_xs, m_ids);
         for (std::size_t i = 0; i < m_ids.size(); ++i) m_glyphs.push_back({m_ids[i], m_xs[i], Y(y)});
         break;
       }

@@ -8,7 +8,7 @@ namespace {
 
 // Caches are dropped whole when they grow past these sizes: cheap, and it bounds memory on
 // reports of any length.
-constexpr std::size_t kMaxPrepared = 1u << 16;
+constexpr std::size_t kMaxPrepared = 1u << 14;
 constexpr std::size_t kMaxPangoLayouts = 2048;
 
 // Characters the fast path sets by itself: scripts without complex shaping, no combining marks,
@@ -300,9 +300,8 @@ double TextEngine::Measure(std::string_view text, const TextStyle& style) {
   return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
-void TextEngine::FastGlyphs(SizedFont& font, std::string_view text, double x, double y,
-                            std::vector<float>& xs, std::vector<std::uint32_t>& glyphs) {
-  (void)y;
+void TextEngine::FastGlyphs(SizedFont& font, std::string_view text, double x, std::vector<float>& xs,
+                            std::vector<std::uint32_t>& glyphs) {
   std::int64_t at = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     SizedFont::Glyph glyph = font.Lookup(Decode(text, pos));

@@ -68,7 +68,7 @@ class TextEngine {
   void LayPango(std::string_view text, const TextStyle& style, double width, std::vector<Line>& lines);
 
   // Glyphs and advances of a fast-path line, for the replay.
-  static void FastGlyphs(SizedFont& font, std::string_view text, double x, double y, std::vector<float>& xs,
+  static void FastGlyphs(SizedFont& font, std::string_view text, double x, std::vector<float>& xs,
                          std::vector<std::uint32_t>& glyphs);
 
  private:
