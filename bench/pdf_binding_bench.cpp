@@ -6,6 +6,7 @@
 // before end_document (layout into display lists) and in it (replay onto cairo and writing).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,13 @@
 #include "quillet/pdf/pdflib.h"
 
 namespace {
+
+// CPU seconds of this process: on a shared machine the wall clock also counts other work.
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 constexpr int kTables = 2000;
 constexpr int kRows = 31;
@@ -121,9 +129,10 @@ void BM_PdfBindingTables(benchmark::State& state) {
   std::string path = (folder / "tables.pdf").string();
   long cells = 0;
   int pages = 0;
-  double layout = 0, write = 0;
+  double layout = 0, write = 0, layoutCpu = 0, writeCpu = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double startCpu = CpuSeconds();
     PDFlib pdf;
     if (pdf.begin_document(path, "") != 1) {
       state.SkipWithError(pdf.get_errmsg().c_str());
@@ -146,8 +155,11 @@ void BM_PdfBindingTables(benchmark::State& state) {
     }
     writer.Footers();
     auto replay = std::chrono::steady_clock::now();
+    double replayCpu = CpuSeconds();
     pdf.end_document("");
     auto done = std::chrono::steady_clock::now();
+    layoutCpu = replayCpu - startCpu;
+    writeCpu = CpuSeconds() - replayCpu;
     layout = std::chrono::duration<double>(replay - start).count();
     write = std::chrono::duration<double>(done - replay).count();
     cells = writer.Cells();
@@ -159,9 +171,11 @@ void BM_PdfBindingTables(benchmark::State& state) {
   state.counters["cells_per_second"] =
       benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
   state.counters["pages"] = pages;
-  // Wall-clock seconds of the two halves: the calls up to end_document, and its replay and write.
+  // Wall-clock and CPU seconds of the two halves: the calls up to end_document, and its replay and write.
   state.counters["layout_s"] = layout;
   state.counters["write_s"] = write;
+  state.counters["layout_cpu_s"] = layoutCpu;
+  state.counters["write_cpu_s"] = writeCpu;
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::filesystem::remove_all(folder);
