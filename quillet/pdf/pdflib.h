@@ -126,8 +126,8 @@ class PDFlib {
   // fontconfig declares for it (Liberation for the common office faces); the style must exist as a
   // real face. Returns the font handle (the same handle for the same name), or -1 when the family
   // or style is not available. encoding: "auto", "host", "unicode" or "winansi" (all text is
-  // UTF-8). optlist: fontwarning=true|false, embedding=true|false (fonts are always embedded as
-  // subsets).
+  // UTF-8). optlist: fontwarning=true makes a missing font an exception instead of -1 (default
+  // false); embedding=true|false is accepted (fonts are always embedded as subsets).
   int load_font(const std::string& fontname, const std::string& encoding, const std::string& optlist);
   // The current font, used by fit_textline when its options name none.
   void setfont(int font, double fontsize);
@@ -168,7 +168,8 @@ class PDFlib {
   // imagetype: "auto", "jpeg" or "png". A relative filename is looked up in the folder of the
   // parameter "SearchPath" first. JPEG files are embedded as they are, with the pixel size read
   // from the header. Returns the image handle or -1 when the file cannot be read or is not of the
-  // type. optlist: none accepted.
+  // type. optlist: imagewarning=true makes such a failure an exception instead of -1 (default
+  // false).
   int load_image(const std::string& imagetype, const std::string& filename, const std::string& optlist);
   // Places the image (1 pixel = 1 point) with its reference point at (x, y). optlist:
   //   boxsize={w h}: the fit box with its lower left corner at (x, y) (default none: 0 x 0);
