@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "quillet/pdf/pdflib.h"
 #include "tests/pdf/pdf_tools.h"
@@ -356,6 +357,52 @@ TEST_F(DocumentTest, JpegImagesAreEmbeddedAsTheyAre) {
   EXPECT_NE(json.find("/DCTDecode"), std::string::npos);
   EXPECT_NE(json.find("\"/Width\": 40"), std::string::npos);
   ExpectClean(path);
+}
+
+// The colour of pixel (x, y) of page 1 rendered at 72 dpi (one pixel per point, y from the top).
+struct Pixel {
+  int r, g, b;
+};
+Pixel PixelAt(const std::string& ppm, int x, int y) {
+  // "P6\n<w> <h>\n255\n" and then rows of RGB bytes.
+  std::istringstream header(ppm);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  header >> magic >> width >> height >> maximum;
+  std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  std::size_t at = start + (static_cast<std::size_t>(y) * width + x) * 3;
+  if (magic != "P6" || at + 2 >= ppm.size()) return {-1, -1, -1};
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(ppm[i]); };
+  return {byte(at), byte(at + 1), byte(at + 2)};
+}
+
+// orientate turns the picture so that its top edge points the way it says: the image's corners
+// (red grows to the right, green downwards) land where the turn puts them.
+TEST_F(DocumentTest, ImagesAreTurnedAsOrientateSays) {
+  std::string jpeg = m_folder / "gradient.jpg";
+  WriteJpeg(jpeg, 80, 40);
+  std::string path = m_folder / "turned.pdf";
+  PDFlib pdf;
+  ASSERT_EQ(pdf.begin_document(path, ""), 1);
+  int image = pdf.load_image("auto", jpeg, "");
+  ASSERT_GT(image, 0) << pdf.get_errmsg();
+  pdf.begin_page_ext(400, 400, "");
+  // North at the top left; east below it: a box of 40 x 80 points from (100, 50) to (140, 130).
+  pdf.fit_image(image, 100, 300, "orientate=north");
+  pdf.fit_image(image, 100, 50, "boxsize={40 80} position={0 0} fitmethod=nofit orientate=east");
+  pdf.end_page_ext("");
+  pdf.end_document("");
+  std::string ppm = pdftest::RunTool({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", path}).out;
+  auto near = [](Pixel p, int r, int g) { return std::abs(p.r - r) < 40 && std::abs(p.g - g) < 40; };
+  // North: top left dark, top right red, bottom left green (page y 300..340 is rows 60..100).
+  EXPECT_TRUE(near(PixelAt(ppm, 104, 64), 0, 0));
+  EXPECT_TRUE(near(PixelAt(ppm, 175, 64), 255, 0));
+  EXPECT_TRUE(near(PixelAt(ppm, 104, 95), 0, 255));
+  // East (rows 270..350): the image's top left at the box's top right, its top right at the
+  // bottom right, its bottom left at the top left.
+  EXPECT_TRUE(near(PixelAt(ppm, 136, 274), 0, 0));
+  EXPECT_TRUE(near(PixelAt(ppm, 136, 345), 255, 0));
+  EXPECT_TRUE(near(PixelAt(ppm, 104, 274), 0, 255));
 }
 
 // With a trace file named and tracing on, each call adds one line; otherwise nothing is traced.
