@@ -250,6 +250,9 @@ TEST_F(DocumentTest, UnicodeInformationAndTextReadBack) {
   pdf.fit_textflow(flow, 72, 500, 500, 600, "");
   int fallback = pdf.create_textflow("Հայերեն שלום", "fontname={Courier New} encoding=auto fontsize=10");
   pdf.fit_textflow(fallback, 72, 400, 500, 500, "");
+  pdf.fit_textline("Textline Ωμέγα", 72, 300, "fontname={Times New Roman} encoding=auto fontsize=10");
+  pdf.setfont(pdf.load_font("Courier New", "auto", ""), 8);
+  pdf.fit_textline("Current font", 72, 280, "");
   pdf.end_page_ext("");
   pdf.end_document("");
 
@@ -258,7 +261,8 @@ TEST_F(DocumentTest, UnicodeInformationAndTextReadBack) {
   EXPECT_EQ(pdftest::InfoField(path, "Subject"), "Schéma");
   EXPECT_EQ(pdftest::InfoField(path, "Creator"), "Quillet");
   std::string text = pdftest::PageText(path, 1);
-  for (const char* shown : {"Πελάτης Παραγγελία", "Заказчик Заказ", "Bold Ελληνικά", "Հայերեն"})
+  for (const char* shown :
+       {"Πελάτης Παραγγελία", "Заказчик Заказ", "Bold Ελληνικά", "Հայերեն", "Textline Ωμέγα", "Current font"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
   std::vector<pdftest::FontRow> fonts = pdftest::Fonts(path);
   auto has = [&](const std::string& name) {
