@@ -196,6 +196,80 @@ EOF
   q template build "$WORK/t/nomodel.json" -o "$WORK/t/nomodel.qlt"
   expect_status 2
   expect_in "$WORK/stderr" "naming object types needs a model"
+
+  # Depth: the JSON form holds query trees of 200 levels and text nested 512 deep. Deeper input is
+  # refused in both directions with where it is, without a crash and in linear memory.
+  local deep="$HERE/deep_template.py"
+  CASE="a tree of 200 levels is built, dumped and built again to the same bytes"
+  python3 "$deep" json 200 >"$WORK/t/d200.json"
+  q template build "$WORK/t/d200.json" -o "$WORK/t/d200.qlt"
+  expect_status 0
+  q template dump "$WORK/t/d200.qlt" -o "$WORK/t/d200.dump.json"
+  expect_status 0
+  q template build "$WORK/t/d200.dump.json" -o "$WORK/t/d200.again.qlt"
+  expect_status 0
+  same_file "$WORK/t/d200.again.qlt" "$WORK/t/d200.qlt"
+
+  python3 "$deep" json 201 >"$WORK/t/d201.json"
+  python3 "$deep" json 50000 >"$WORK/t/d50000.json"
+  python3 -c 'print("{\"comment\": " + "[" * 100000 + "]" * 100000 + ", \"document\": null}")' >"$WORK/t/arrays.json"
+  python3 -c 'import json; print(json.dumps({"document": {}, "sections": [
+    {"objectType": "Table", "properties": [["Columns"] * 200]}]}))' >"$WORK/t/path.json"
+  # file | text expected on stderr
+  while IFS='|' read -r file text; do
+    CASE="build refuses $file"
+    q template build "$WORK/t/$file" --model "$DATA/shop.sql" -o "$WORK/t/refused.qlt"
+    expect_status 2
+    expect_in "$WORK/stderr" "$text"
+    [ ! -e "$WORK/t/refused.qlt" ] || fail "a template was written"
+  done <<'EOF'
+d201.json|(387 more steps)...children[0].children[0].children[0].children[0]: the JSON form holds query trees of at most 200 levels
+d50000.json|objects and lists nested more than 512 levels deep
+arrays.json|objects and lists nested more than 512 levels deep
+path.json|sections[0].properties[0]: the JSON form holds query trees of at most 200 levels
+EOF
+
+  CASE="dump refuses a template file whose tree has 50,000 levels"
+  python3 "$deep" json 3 >"$WORK/t/d3.json"
+  q template build "$WORK/t/d3.json" -o "$WORK/t/d3.qlt"
+  expect_status 0
+  python3 "$deep" qlt 50000 "$WORK/t/d3.qlt" "$WORK/t/d50000.qlt"
+  q template dump "$WORK/t/d50000.qlt" -o "$WORK/t/d50000.dump.json"
+  expect_status 2
+  expect_in "$WORK/stderr" "sections[0].tree: the query tree has more than 200 levels"
+  [ ! -e "$WORK/t/d50000.dump.json" ] || fail "a JSON file was written"
+
+  # Writing: never over an input, whole or not at all, every failure with its reason and exit 1.
+  cp "$WORK/t/shop-columns.qlt" "$WORK/t/kept.qlt"
+  ln -sf shop-columns.qlt "$WORK/t/link.qlt"
+  for out in "$WORK/t/shop-columns.qlt" "$WORK/t/../t/shop-columns.qlt" "$WORK/t/link.qlt"; do
+    CASE="dump -o $out (the template itself) is refused"
+    q template dump "$WORK/t/shop-columns.qlt" -o "$out"
+    expect_status 2
+    expect_in "$WORK/stderr" "it is the template being dumped"
+    same_file "$WORK/t/shop-columns.qlt" "$WORK/t/kept.qlt"
+  done
+  CASE="build -o onto its own input is refused"
+  cp "$DATA/shop-columns.json" "$WORK/t/form.qlt"
+  q template build "$WORK/t/form.qlt" --model "$DATA/shop.sql" -o "$WORK/t/form.qlt"
+  expect_status 2
+  expect_in "$WORK/stderr" "it is the JSON form being built"
+  cmp -s "$WORK/t/form.qlt" "$DATA/shop-columns.json" || fail "the JSON form was overwritten"
+
+  CASE="a dump that cannot be written whole fails with exit 1 and keeps the old file"
+  printf 'old\n' >"$WORK/t/old.json"
+  (ulimit -f 1 && trap '' XFSZ && exec "$QUILLET" template dump "$WORK/t/shop-columns.qlt" -o "$WORK/t/old.json") \
+    >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 1
+  expect_in "$WORK/stderr" "cannot write $WORK/t/old.json: File too large"
+  [ "$(cat "$WORK/t/old.json")" = old ] || fail "the old JSON file was changed"
+  [ -z "$(find "$WORK/t" -name '.old.json.*')" ] || fail "a temporary file was left"
+  CASE="a dump to a full standard output fails with exit 1"
+  "$QUILLET" template dump "$WORK/t/shop-columns.qlt" >/dev/full 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 1
+  expect_in "$WORK/stderr" "cannot write to standard output: No space left on device"
 }
 
 group_usage() {
