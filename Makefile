@@ -11,12 +11,17 @@ all: release
 deps:
 	scripts/install-deps
 
-# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
-test: deps
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test (with the real
+# document readers the tests open the reports with).
+test:
+	scripts/install-deps core clients
 	cmake -S . -B $(DEBUG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
 	cmake --build $(DEBUG_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(DEBUG_BUILD) --output-on-failure -j $(JOBS)
+	# What a packager types: a release configuration with the tests, which must keep building.
+	cmake -S . -B $(BUILD)/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/release-tests -j $(JOBS)
 
 # The main job on the bundled sample: builds every example template, runs it on its sample model
 # and writes the reports under ./out/.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "quillet/generate/gathering.h"
 #include "quillet/generate/gen_data.h"
@@ -250,9 +251,15 @@ TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
   mop->Release();
 }
 
+// A type whose row has no generator is refused before anything is gathered.
 TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
+  SOutputType row = *FindOutputType(QLT_OUTPUT_RTF);
+  row.pfnMake = nullptr;
+  RegisterOutputType(row);
   MakeTemplate({100}, QLT_OUTPUT_RTF);
-  EXPECT_EQ(RunReport(), 0);
+  const int nResult = RunReport();
+  RegisterOutputTypes();
+  EXPECT_EQ(nResult, 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   EXPECT_NE(ui->messages[0].strText.find("RTF"), std::string::npos);
   EXPECT_EQ(fake::counters().recordSetRequests, 0);
@@ -299,3 +306,33 @@ TEST_F(RunDriver, DirectRunThroughStartQlt) {
 }
 
 }  // namespace
+
+// Two runs of every generator this build has, over the same model at the same moment, write the
+// same files with the same bytes: nothing in a report depends on addresses, hash order or the clock.
+TEST_F(RunDriver, EveryGeneratorWritesTheSameBytesTwice) {
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  auto read = [](const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  for (const SOutputType& type : OutputTypes()) {
+    if (!type.pfnMake) continue;
+    SCOPED_TRACE(type.pszName);
+    std::map<std::string, std::string> runs[2];
+    for (int n = 0; n < 2; ++n) {
+      MakeTemplate({100, 100}, type.nType);
+      const fs::path folder = dir / (std::string(type.pszWord) + std::to_string(n));
+      CQLTTemplate::Instance().SetOutputFolder(folder.string());
+      ASSERT_EQ(RunReport(), 1);
+      runs[n] = read(folder);
+    }
+    EXPECT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
+  }
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
