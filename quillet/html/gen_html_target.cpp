@@ -27,10 +27,6 @@ namespace {
 // The product part of every page title; %1 is the company name.
 constexpr char kTitleText[] = "%1 Quillet - ";
 
-}  // namespace
-
-namespace {
-
 // The trace of the pages a run wrote, so that the next run removes only those.
 constexpr char kManifest[] = ".quillet-pages";
 
@@ -163,7 +159,7 @@ void CGenHTMLTarget::WritePageHead(BOOL bBody) {
   Write("<HTML>\n");
   Write("<HEAD>\n");
   Write("<TITLE>\n");
-  Write(PageTitle() + " Document\n");
+  Write(HtmlEscape(PageTitle()) + " Document\n");
   Write("</TITLE>\n");
   Write("</HEAD>\n");
   if (bBody) Write("<BODY>\n");

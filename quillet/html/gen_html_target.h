@@ -5,9 +5,10 @@
 // beside them.
 //
 // Every page is written in text mode (each line feed stored as CR LF) and as pure ASCII (see
-// html_text.h). Text that comes from the model is escaped wherever it reaches a page; text the
-// template's author typed (titles, header, footer, section and table names) is markup as it
-// stands.
+// html_text.h). Every text is escaped wherever it reaches a page, whoever typed it: the model's
+// values and names, and the template's titles, header, footer, section, table and column names
+// (which default to the model's names when a template is made). A title reads the same in every
+// output type, and no model can put markup into a page.
 #pragma once
 
 #include <string_view>
@@ -72,6 +73,11 @@ class CGenHTMLTarget : public CGenTarget {
   BOOL WriteSectionPages();
   void WriteTabularPage(int i);
   void WriteHierarchicalPage(int i);
+  // The stem of section i's page names: its anchor without the characters that are unsafe in a
+  // file name or a URL (control characters and # ? % " < > | * :), and, when that is too long for
+  // a file name, a prefix of it and a short hash of the whole, so that every page exists and every
+  // link to it agrees. Stems within the limit keep their bytes.
+  CString PageStem(int i) const;
   // The FORMATS bar: links to both views, the current one (0 tabular, 1 hierarchical) in red.
   void WriteViewBar(const CString& strStem, int nView);
   void WriteDocHeader();

@@ -1,5 +1,10 @@
 // The two pages of a data section (tabular and hierarchical view) and the blocks they share: the
 // view bar, the document header and footer, and the section and table title bars.
+#include <fmt/printf.h>
+
+#include <cstdint>
+#include <cstring>
+
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_text.h"
 #include "quillet/resources/string_ids.h"
@@ -39,6 +44,26 @@ CString CGenHTMLTarget::AlignedCellStart(int nAlign) {
   }
 }
 
+CString CGenHTMLTarget::PageStem(int i) const {
+  // The longest page name is the stem and "TabLkd.htm"; a page is first written under a name of
+  // about 15 more characters; file systems allow 255 bytes.
+  constexpr std::size_t kMaxStem = 200;
+  constexpr std::size_t kKeptPrefix = 180;
+  CString stem;
+  for (const char c : m_pData->GetAnchor(i)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::strchr("#?%\"<>|*:", c)) continue;
+    stem += c;
+  }
+  if (stem.size() <= kMaxStem) return stem;
+  // FNV-1a of the whole stem: the same name gives the same page in every run.
+  std::uint32_t nHash = 2166136261u;
+  for (const char c : stem) nHash = (nHash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::size_t nCut = kKeptPrefix;
+  while (nCut > 0 && (static_cast<unsigned char>(stem[nCut]) & 0xC0) == 0x80) --nCut;  // whole characters
+  return stem.substr(0, nCut) + fmt::sprintf("-%08x", nHash);
+}
+
 BOOL CGenHTMLTarget::WriteSectionPages() {
   for (int i = 0; i < m_pData->GetCount(); ++i) {
     if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetAnchor(i))) return FALSE;
@@ -58,7 +83,7 @@ BOOL CGenHTMLTarget::WriteSectionPages() {
 }
 
 void CGenHTMLTarget::WriteTabularPage(int i) {
-  const CString stem = m_pData->GetAnchor(i);
+  const CString stem = PageStem(i);
   if (!OpenPage(stem + "TabLkd")) return;
   WritePageHead(FALSE);
   Write("<BODY LINK=#000000 VLINK=#000000 ALINK=#990000>\n");
@@ -71,7 +96,7 @@ void CGenHTMLTarget::WriteTabularPage(int i) {
 }
 
 void CGenHTMLTarget::WriteHierarchicalPage(int i) {
-  const CString stem = m_pData->GetAnchor(i);
+  const CString stem = PageStem(i);
   if (!OpenPage(stem + "LS")) return;
   WritePageHead(FALSE);
   Write("<BODY LINK=#000000 VLINK=#000000 ALINK=#990000>\n");
@@ -119,7 +144,7 @@ void CGenHTMLTarget::WriteDocHeader() {
     Write(BlockCellStart(pDoc->m_nHeaderAlign));
     CString header = pDoc->m_strHeader;
     ExpandMacros(header, m_tNow);
-    Write(FormatText(header, pDoc->GetHeaderFont(), pDoc->GetHeaderColor()));
+    Write(FormatText(HtmlEscape(header), pDoc->GetHeaderFont(), pDoc->GetHeaderColor()));
   }
   Write("</TD>\n");
   Write("</TR>\n");
@@ -134,7 +159,7 @@ void CGenHTMLTarget::WriteDocFooter() {
     Write(BlockCellStart(pDoc->m_nFooterAlign));
     CString footer = pDoc->m_strFooter;
     ExpandMacros(footer, m_tNow);
-    Write(FormatText(footer, pDoc->GetFooterFont(), pDoc->GetFooterColor()));
+    Write(FormatText(HtmlEscape(footer), pDoc->GetFooterFont(), pDoc->GetFooterColor()));
   }
   Write("</TD>\n");
   Write("</TR>\n");
@@ -149,7 +174,7 @@ void CGenHTMLTarget::WriteSectionTitle(int i) {
   if (pSection) {
     const CString start = AlignedCellStart(pSection->m_nAlign);
     if (!start.empty()) Write(start + HtmlColor(pSection->m_crBack) + ">\n");
-    Write(FormatText(pSection->m_strName, pSection->GetFont(), pSection->m_crFore));
+    Write(FormatText(HtmlEscape(pSection->m_strName), pSection->GetFont(), pSection->m_crFore));
   }
   Write("</TD>\n");
   Write("</TR>\n");
@@ -160,7 +185,7 @@ void CGenHTMLTarget::WriteTableTitle(const CQueryNode* pTable, const CString& st
   Write("<TABLE CELLPADING=1 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");
   CQLTFormat* pFormat = pTable ? pTable->m_info.m_pFormat : nullptr;
-  CString title = pFormat ? pFormat->GetName() : CString();
+  CString title = pFormat ? HtmlEscape(pFormat->GetName()) : CString();
   // The caption is a value of the record and the node's name a property of the model: both are
   // shown as text.
   if (strCaption != kNoCaption && pTable)

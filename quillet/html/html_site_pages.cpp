@@ -61,7 +61,7 @@ void CGenHTMLTarget::WriteLogo() {
     return;
   }
   if (link.find("http://") == CString::npos) link = "http://" + link;
-  Write("<P><A HREF=" + link + " TARGET=REPWINDOW><IMG src=\"" + HtmlEscape(name) + "\"></A><P>");
+  Write("<P><A HREF=" + HtmlEscape(link) + " TARGET=REPWINDOW><IMG src=\"" + HtmlEscape(name) + "\"></A><P>");
 }
 
 BOOL CGenHTMLTarget::WriteFrameSetPage() {
@@ -69,7 +69,7 @@ BOOL CGenHTMLTarget::WriteFrameSetPage() {
   if (!OpenPage(m_pData->m_strTitle)) return FALSE;
   Write("<HTML>\n");
   Write("<HEAD>\n");
-  Write("<TITLE> " + PageTitle() + " Document</TITLE>\n");
+  Write("<TITLE> " + HtmlEscape(PageTitle()) + " Document</TITLE>\n");
   Write("</HEAD>\n");
   Write("<FRAMESET COLS=\"200,*\">\n");
   Write("<FRAME SRC = Components.htm SCROLLING=auto FRAMEBORDER=1 MARGINHEIGHT=2 MARGINWIDTH=2>\n");
@@ -90,7 +90,7 @@ BOOL CGenHTMLTarget::WriteTitlePage() {
   if (const CQLTDocFormat* pDoc = Template().GetDocumentFormat()) {
     CString title = pDoc->m_strTitle;
     ExpandMacros(title, m_tNow);
-    Write(FormatText(title, pDoc->GetTitleFont(), pDoc->GetTitleColor()));
+    Write(FormatText(HtmlEscape(title), pDoc->GetTitleFont(), pDoc->GetTitleColor()));
   }
   Write("</TD>\n");
   Write("</TR>\n");
@@ -114,10 +114,10 @@ BOOL CGenHTMLTarget::WriteComponentsPage() {
   // anchors stay open, as browsers have always accepted.
   for (int i = 0; i < m_pData->GetTitleCount(); ++i) {
     const CString title = m_pData->GetTitle(i);
-    const CString stem = m_pData->GetAnchor(i);
+    const CString stem = PageStem(i);
     if (m_pData->GetType(i) == QLT_DATA_PICTURES) {
       Write("<TR><TD ALIGN = LEFT>\n");
-      Write("<FONT FACE=Arial SIZE=2 COLOR=#0033FF>" + title + "\n");
+      Write("<FONT FACE=Arial SIZE=2 COLOR=#0033FF>" + HtmlEscape(title) + "\n");
       Write("</FONT></TD></TR>\n");
       const QLTPictureList* pPictures = m_pData->GetPictures(i);
       const int nPictures = pPictures ? pPictures->nCount : 0;
@@ -137,7 +137,7 @@ BOOL CGenHTMLTarget::WriteComponentsPage() {
       else if (pSection->m_nLayout == QLT_LAYOUT_HIERARCHICAL)
         Write("<A HREF = " + stem + "LS.htm TARGET=REPWINDOW>");
     }
-    Write("<FONT FACE=Arial SIZE=2>" + title + "\n");
+    Write("<FONT FACE=Arial SIZE=2>" + HtmlEscape(title) + "\n");
     Write("</FONT></TD></TR>\n");
   }
 

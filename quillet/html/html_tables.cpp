@@ -57,13 +57,13 @@ void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth
   if (nType == kNestedValue)
     text = HtmlEscape(pColumn->m_info.m_strName);
   else if (pFormat)
-    text = pFormat->GetName();
+    text = HtmlEscape(pFormat->GetName());
   if (bPrefix) {
     if (nType == kNestedValue) {
       text = HtmlEscape(pTable->m_info.m_strName) + " " + text;
     } else {
       const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pTable->m_info.m_pFormat);
-      text = (pTab ? pTab->m_strName : CString()) + " " + text;
+      text = (pTab ? HtmlEscape(pTab->m_strName) : CString()) + " " + text;
     }
   }
 

@@ -10,9 +10,8 @@
 // Text to be shown as text: the markup characters & < > " become &amp; &lt; &gt; &quot;, and every
 // character above 127 a numeric reference (malformed UTF-8 becomes &#65533;).
 CString HtmlEscape(std::string_view text);
-// The raw variant, for markup and for text the template's author typed: & < > " stay as they
-// are; only characters above 127 become numeric references. Every page byte passes through it,
-// and it leaves ASCII unchanged.
+// The raw variant, for markup only: & < > " stay as they are; only characters above 127 become
+// numeric references. Every page byte passes through it, and it leaves ASCII unchanged.
 CString HtmlRaw(std::string_view text);
 
 // Breaks a text that is longer than nWidth characters into lines of about nWidth characters by

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -535,3 +536,41 @@ TEST_F(HtmlSite, InABrowser) {
 }
 
 }  // namespace
+
+// Every text reaches a page escaped, whoever typed it, and page names leave out what breaks a file
+// name or a link: a section name with markup, '#' and '?', and one too long for a file name. The
+// pages exist under the names the index links to; a name without such characters keeps its bytes.
+TEST_F(HtmlSite, AuthorTextIsEscapedAndPageNamesAreSafe) {
+  const std::string longName(300, 'L');
+  CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  tmpl.Clear();
+  tmpl.SetFileName("Sales", "qlt");
+  tmpl.AddDocument();
+  tmpl.SetOutputType(QLT_OUTPUT_HTML);
+  tmpl.SetOutputFolder(m_site.string());
+  dynamic_cast<CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat())->SetTitle("R&D <draft>");
+  AddSection(100, "R&D <b>#1?</b>", {101}, QLT_LAYOUT_TABULAR);
+  AddSection(100, longName.c_str(), {101}, QLT_LAYOUT_HIERARCHICAL);
+  AddSection(100, "Plain", {101}, QLT_LAYOUT_TABULAR);
+  RegisterOutputTypes();
+  ASSERT_EQ(RunReport(), 1);
+
+  const std::string title = ReadFile(m_site / "Title.htm");
+  EXPECT_NE(title.find("R&amp;D &lt;draft&gt;"), std::string::npos);
+  const std::string index = ReadFile(m_site / "Components.htm");
+  EXPECT_NE(index.find("1. 'R&amp;D &lt;b&gt;#1?&lt;/b&gt;' section"), std::string::npos);
+  EXPECT_EQ(index.find("<b>"), std::string::npos);
+
+  // Every page the index links to is there.
+  const std::regex link("HREF = ([^ ]+\\.htm)");
+  std::vector<std::string> targets;
+  for (auto it = std::sregex_iterator(index.begin(), index.end(), link); it != std::sregex_iterator(); ++it)
+    targets.push_back((*it)[1]);
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[0], "1R&Db1bsectionTabLkd.htm");
+  EXPECT_EQ(targets[2], "3PlainsectionTabLkd.htm");
+  EXPECT_LT(targets[1].size(), 255u - 20u);
+  for (const std::string& target : targets) EXPECT_TRUE(fs::exists(m_site / target)) << target;
+  const std::string section = ReadFile(m_site / targets[0]);
+  EXPECT_NE(section.find("R&amp;D &lt;b&gt;#1?&lt;/b&gt;"), std::string::npos);
+}

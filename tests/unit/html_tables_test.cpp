@@ -255,8 +255,8 @@ TEST_F(HtmlTables, LinkedTablesAndTheirAnchors) {
   EXPECT_NE(page.find("<A HREF=#linkTab0000><IMG src=link.jpeg border=0></A>\n"), std::string::npos);
 }
 
-// Text from the model is shown as text wherever it reaches the page: record values, captions of
-// linked tables and property names. The author's names stay markup.
+// Every text is shown as text wherever it reaches the page: record values, captions of linked
+// tables, property names, and the author's names too (which default to the model's names).
 TEST_F(HtmlTables, ModelTextCannotBecomeMarkup) {
   TestRecordSet columns({{ID_OBJECTLong(21), 2}});
   columns.Add({Text("<img src=x onerror=alert(2)>")});
@@ -269,10 +269,10 @@ TEST_F(HtmlTables, ModelTextCannotBecomeMarkup) {
   const int nWidth = GetLayoutWidth(&rs);
   m_gen->WriteHierarchicalRows(&rs, tree->GetRoot(), 0, nWidth);
   const std::string page = Page();
-  for (const char* raw : {"<script", "<img", "<b>"}) EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+  for (const char* raw : {"<script", "<img", "<b>", "<I>"}) EXPECT_EQ(page.find(raw), std::string::npos) << raw;
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;</FONT>"), std::string::npos);
   EXPECT_NE(
-      page.find("<I>Columns</I>(s) of \"&lt;script&gt;alert(1)&lt;/script&gt;\" &lt;b&gt;Cols&lt;/b&gt;"),
+      page.find("&lt;I&gt;Columns&lt;/I&gt;(s) of \"&lt;script&gt;alert(1)&lt;/script&gt;\" &lt;b&gt;Cols&lt;/b&gt;"),
       std::string::npos);
   EXPECT_NE(page.find("<B><FONT SIZE=2 FACE=Arial>&lt;b&gt;Cols&lt;/b&gt;</FONT></B>"), std::string::npos);
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
