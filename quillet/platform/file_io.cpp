@@ -144,8 +144,11 @@ BOOL EnsureFolder(const CString& path) {
     if (::mkdir(path.substr(0, nSlash).c_str(), 0777) != 0 && errno != EEXIST) break;
   }
 
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    AfxMessageBox(LoadString(IDS_CANNOT_CREATE_DIRECTORY) + path, MsgButtons::OK, MsgIcon::Error);
+  if (path.empty() || (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)) {
+    // The message names the folder; the next line says why it could not be made.
+    const CString strCause = path.empty() ? CString("no output folder is set") : path + ": " + SystemErrorText(errno);
+    AfxMessageBox(LoadString(IDS_CANNOT_CREATE_DIRECTORY) + path + "\n" + strCause, MsgButtons::OK,
+                  MsgIcon::Error);
     return FALSE;
   }
   return TRUE;

@@ -1,6 +1,7 @@
 #include "quillet/template/preferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -284,6 +285,19 @@ BOOL CQLTPreferences::LoadOrDefault(const CString& strPath) {
   if (strPath.empty()) {
     ShowError(SystemErrorText(ENOENT));
     return FALSE;
+  }
+  // A file that is there but cannot be read is kept beside the new one rather than overwritten
+  // with the factory values: the user's settings may still be recovered from it.
+  struct stat st {};
+  if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const CString strKept = strPath + ".damaged";
+    if (::rename(strPath.c_str(), strKept.c_str()) == 0)
+      ShowError("The preferences file could not be read; it was kept as " + strKept +
+                " and the factory preferences are used.");
+    else
+      ShowError("The preferences file could not be read, nor kept aside (" + strKept + ": " +
+                SystemErrorText(errno) + "); it is left as it is and the factory preferences are used.");
+    if (PathExists(strPath)) return FALSE;
   }
   return Save(strPath);
 }

@@ -275,9 +275,13 @@ std::unique_ptr<CQueryTree> ReadPathTree(CArchive& ar, const CIdContext& ids) {
   return pTree;
 }
 
-void ShowMessage(unsigned nId) { AfxMessageBox(LoadString(nId), MsgButtons::OK, MsgIcon::Error); }
-void ShowSystemError(int nErrno) {
-  AfxMessageBox(SystemErrorText(nErrno), MsgButtons::OK, MsgIcon::Information);
+// The message nId and, on the next line, what went wrong where (when known).
+void ShowMessage(unsigned nId, const CString& strCause = CString()) {
+  AfxMessageBox(LoadString(nId) + (strCause.empty() ? CString() : "\n" + strCause), MsgButtons::OK,
+                MsgIcon::Error);
+}
+void ShowSystemError(int nErrno, const CString& strPath) {
+  AfxMessageBox(SystemErrorText(nErrno) + "\n" + strPath, MsgButtons::OK, MsgIcon::Information);
 }
 
 // Format blocks consult the version of the file being read.
@@ -351,7 +355,7 @@ void WriteTemplateFile(CArchive& ar, const CQLTTemplate& tmpl) {
   for (int i = 0; i < tmpl.GetCount(); ++i) WriteTemplateItem(ar, *tmpl.GetItem(i), i == 0);
 }
 
-BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize) {
+BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize, const CString& strPath) {
   // A template is loaded into an empty document.
   for (CQLTTemplateItem* pItem : tmpl.m_arrItems) delete pItem;
   tmpl.m_arrItems.clear();
@@ -379,8 +383,8 @@ BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_
       tmpl.AppendItem(pItem.release());
     }
     return TRUE;
-  } catch (const std::exception&) {
-    ShowMessage(IDS_NOT_OPENED);
+  } catch (const std::exception& e) {
+    ShowMessage(IDS_NOT_OPENED, strPath.empty() ? CString(e.what()) : strPath + ": " + e.what());
     return FALSE;
   }
 }
@@ -394,14 +398,15 @@ BOOL CQLTTemplate::Open() {
     return FALSE;
   }
   std::vector<std::uint8_t> bytes;
+  const CString strPath = ReportFolderPath(m_strTitle + "." + m_strExtension);
   try {
-    bytes = ReadWholeFile(ReportFolderPath(m_strTitle + "." + m_strExtension));
+    bytes = ReadWholeFile(strPath);
   } catch (const CFileException& e) {
-    ShowSystemError(e.m_nErrno);
+    ShowSystemError(e.m_nErrno, strPath);
     return FALSE;
   }
 
-  return LoadTemplateBytes(*this, bytes.data(), bytes.size());
+  return LoadTemplateBytes(*this, bytes.data(), bytes.size(), strPath);
 }
 
 BOOL CQLTTemplate::Save(int nLayout) {
@@ -414,12 +419,12 @@ BOOL CQLTTemplate::Save(int nLayout) {
     ReplaceFileAtomically(ReportFolderPath(m_strTitle + ".qlt"), ar.Bytes().data(), ar.Bytes().size());
   } catch (const CFileException& e) {
     if (e.m_bCreating)
-      ShowSystemError(e.m_nErrno);
+      ShowSystemError(e.m_nErrno, ReportFolderPath(m_strTitle + ".qlt"));
     else
-      ShowMessage(IDS_NOT_SAVED);
+      ShowMessage(IDS_NOT_SAVED, e.what());
     return FALSE;
-  } catch (const std::exception&) {
-    ShowMessage(IDS_NOT_SAVED);
+  } catch (const std::exception& e) {
+    ShowMessage(IDS_NOT_SAVED, ReportFolderPath(m_strTitle + ".qlt") + ": " + e.what());
     return FALSE;
   }
   m_bSaved = 1;
@@ -428,10 +433,11 @@ BOOL CQLTTemplate::Save(int nLayout) {
 
 BOOL CQLTTemplate::ReadTemplateInfo(const CString& strFileName, int& nOutputType, CString& strDefinition) {
   std::vector<std::uint8_t> bytes;
+  const CString strPath = ReportFolderPath(strFileName);
   try {
-    bytes = ReadWholeFile(ReportFolderPath(strFileName));
+    bytes = ReadWholeFile(strPath);
   } catch (const CFileException& e) {
-    ShowSystemError(e.m_nErrno);
+    ShowSystemError(e.m_nErrno, strPath);
     return FALSE;
   }
   CArchive ar(bytes.data(), bytes.size());
@@ -444,8 +450,8 @@ BOOL CQLTTemplate::ReadTemplateInfo(const CString& strFileName, int& nOutputType
     nOutputType = ::GetOutputType(pItem->GetTree());
     strDefinition = static_cast<CQLTDocFormat*>(pItem->GetFormat())->m_strDefinition;
     return TRUE;
-  } catch (const std::exception&) {
-    ShowMessage(IDS_NOT_OPENED);
+  } catch (const std::exception& e) {
+    ShowMessage(IDS_NOT_OPENED, strPath + ": " + e.what());
     return FALSE;
   }
 }

@@ -26,7 +26,8 @@ std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument)
 
 // Loads a whole template file from memory into tmpl (its items are replaced), with the messages
 // of Open. The reader behind Open, and what the fuzzer drives.
-BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize);
+BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize,
+                       const CString& strPath = CString());
 
 // The template file of a name in the reports folder.
 CString ReportFolderPath(const CString& strFileName);

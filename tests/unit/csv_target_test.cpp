@@ -673,7 +673,8 @@ TEST_F(CsvTarget, FolderThatCannotBeMadeFailsAtOnce) {
 
   EXPECT_EQ(Generate(pData), FALSE);
   ASSERT_EQ(m_pUI->messages.size(), 1u);
-  EXPECT_EQ(m_pUI->messages[0].strText, "Cannot Create Directory " + folder);
+  EXPECT_EQ(m_pUI->messages[0].strText,
+            "Cannot Create Directory " + folder + "\n" + folder + ": " + SystemErrorText(ENOTDIR));
   EXPECT_TRUE(m_pUI->statusTexts.empty());
 }
 

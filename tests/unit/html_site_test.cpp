@@ -351,7 +351,8 @@ TEST_F(HtmlSite, FilesThatCannotBeWritten) {
       {"folder",
        [&] { std::ofstream(blocker) << "x"; },
        false,
-       LoadString(32820) + (blocker / "Sales").string(),
+       LoadString(32820) + (blocker / "Sales").string() + "\n" + (blocker / "Sales").string() + ": " +
+           SystemErrorText(ENOTDIR),
        {}},
       {"page",
        [&] { fs::create_directories(m_site / "Components.htm"); },

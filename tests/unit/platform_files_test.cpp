@@ -92,7 +92,9 @@ TEST(PlatformEnsureFolder, PathUnderRegularFileFailsWithMessage) {
   EXPECT_EQ(EnsureFolder(path), FALSE);
 
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, "Cannot Create Directory " + path);
+  // The folder, then on the next line why it could not be made.
+  EXPECT_EQ(ui->messages[0].strText,
+            "Cannot Create Directory " + path + "\n" + path + ": " + SystemErrorText(ENOTDIR));
   EXPECT_EQ(ui->messages[0].buttons, MsgButtons::OK);
   EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
   EXPECT_EQ(ReadText(root / "plain"), "not a folder");

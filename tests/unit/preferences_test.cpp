@@ -470,7 +470,8 @@ TEST_F(PreferencesTest, LoadOrDefaultWritesFactoryValuesWhenNothingLoads) {
   };
   const ByteVector file = CurrentFile();
   const ByteVector damaged(file.begin(), file.begin() + 40);
-  const Case cases[] = {{"missing file", std::nullopt, 0}, {"damaged file", damaged, 1}};
+  // A damaged file is not loaded (one message) and is kept aside, named as a second message says.
+  const Case cases[] = {{"missing file", std::nullopt, 0}, {"damaged file", damaged, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = temp / (std::string(c.name) + ".pref");
@@ -487,6 +488,10 @@ TEST_F(PreferencesTest, LoadOrDefaultWritesFactoryValuesWhenNothingLoads) {
     CQLTPreferences reread;
     ASSERT_TRUE(reread.Load(path));
     EXPECT_EQ(StoredFields(reread), StoredFields(expected));
+    if (c.file && c.nMessages == 2) {
+      EXPECT_EQ(ReadWholeFile(path + ".damaged"), *c.file);
+      EXPECT_NE(ui->messages[1].strText.find(path + ".damaged"), std::string::npos);
+    }
   }
 }
 

@@ -279,7 +279,8 @@ TEST_F(RunDriver, OutputFolderThatCannotBeMade) {
   CQLTTemplate::Instance().SetOutputFolder((dir / "blocker" / "out").string());
   EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, LoadString(32820) + (dir / "blocker" / "out").string());
+  const std::string folder = (dir / "blocker" / "out").string();
+  EXPECT_EQ(ui->messages[0].strText, LoadString(32820) + folder + "\n" + folder + ": " + SystemErrorText(ENOTDIR));
 }
 
 // The direct run: reports folder from the path, the host told, the template opened and run,

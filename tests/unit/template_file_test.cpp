@@ -282,7 +282,7 @@ class TemplateFile : public ::testing::Test {
     for (const auto& m : ui->messages) {
       unsigned found = 0;
       for (unsigned id : {32801u, 32870u, 32871u, 32973u})
-        if (m.strText == LoadString(id)) found = id;
+        if (m.strText.substr(0, m.strText.find('\n')) == LoadString(id)) found = id;
       ids.push_back(found);
     }
     return ids;
@@ -564,12 +564,19 @@ TEST_F(TemplateFile, DamagedFilesEndWithTheirMessage) {
     EXPECT_FALSE(OpenSample());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{32870});
   }
+  // The message's second line names the file and what is wrong with it.
+  WriteFile(Bytes(valid.begin(), valid.begin() + 3));
+  ui->messages.clear();
+  EXPECT_FALSE(OpenSample());
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].strText.rfind(LoadString(32870) + "\n" + (dir / "sample.qlt").string() + ": ", 0), 0u)
+      << ui->messages[0].strText;
 }
 
 TEST_F(TemplateFile, MissingFileShowsTheSystemText) {
   ASSERT_FALSE(OpenSample());
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT));
+  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT) + "\n" + (dir / "sample.qlt").string());
   EXPECT_EQ(ui->messages[0].icon, MsgIcon::Information);
 }
 
@@ -592,6 +599,9 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(saved);
   EXPECT_FALSE(t.IsSaved());
   EXPECT_EQ(MessageIds(), std::vector<unsigned>{32871});
+  // The reason follows on the next line: the file and the system's text.
+  EXPECT_NE(ui->messages[0].strText.find("\n"), std::string::npos);
+  EXPECT_NE(ui->messages[0].strText.find(SystemErrorText(EFBIG)), std::string::npos) << ui->messages[0].strText;
   EXPECT_EQ(ReadFile(), before);
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
@@ -602,7 +612,7 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
   ui->messages.clear();
   EXPECT_FALSE(t.Save(0));
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT));
+  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT) + "\n" + (dir / "missing" / "sample.qlt").string());
 }
 
 // A node without an identifier (a host property that gave none) fails the save with its message.
