@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kHelp =
+constexpr const char* kHelp =
     "Usage: quillet template dump FILE.qlt [-o FILE.json]\n"
     "       quillet template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "\n"
@@ -45,7 +45,7 @@ constexpr const char *kHelp =
     "Exit status: 0 done, 1 Quillet could not read or write the template, 2 "
     "bad usage or input.\n";
 
-constexpr const char *kDumpHelp =
+constexpr const char* kDumpHelp =
     "Usage: quillet template dump FILE.qlt [-o FILE.json]\n"
     "\n"
     "Writes the whole template as JSON: version, tree layout, every format "
@@ -56,7 +56,7 @@ constexpr const char *kDumpHelp =
     "template itself)\n"
     "  -h, --help            show this help\n";
 
-constexpr const char *kBuildHelp =
+constexpr const char* kBuildHelp =
     "Usage: quillet template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "\n"
     "Makes a template file from its JSON form (docs/template-json.md).\n"
@@ -71,15 +71,11 @@ constexpr const char *kBuildHelp =
 
 // path with the extension added when it has none; UsageError for any other
 // extension.
-std::string WithExtension(std::string path,
-                          std::initializer_list<const char *> allowed,
-                          const char *what) {
+std::string WithExtension(std::string path, std::initializer_list<const char*> allowed, const char* what) {
   const std::string extension = fs::path(path).extension().string();
-  if (extension.empty())
-    return path + *allowed.begin();
-  for (const char *e : allowed)
-    if (extension == e)
-      return path;
+  if (extension.empty()) return path + *allowed.begin();
+  for (const char* e : allowed)
+    if (extension == e) return path;
   throw cli::UsageError(std::string(what) + ": " + path);
 }
 
@@ -92,30 +88,26 @@ int Dump(std::span<const std::string> args) {
     }
     cli::ExpectPositionals(a, {"FILE.qlt"});
     const std::string path = a.positionals[0];
-    if (!session::IsRegularFile(path))
-      throw cli::InputError("template " + path + ": no such file");
+    if (!session::IsRegularFile(path)) throw cli::InputError("template " + path + ": no such file");
     const std::optional<std::string> out = a.Value("--out");
-    if (out)
-      output_file::RefuseInput(*out, {{path, "the template being dumped"}});
+    if (out) output_file::RefuseInput(*out, {{path, "the template being dumped"}});
     std::vector<std::uint8_t> bytes;
     try {
       bytes = ReadWholeFile(path);
-    } catch (const CFileException &e) {
-      throw cli::InputError("template " + path + ": " +
-                            SystemErrorText(e.m_nErrno));
+    } catch (const CFileException& e) {
+      throw cli::InputError("template " + path + ": " + SystemErrorText(e.m_nErrno));
     }
     session::PrepareProcess();
     // Without a host, section identifiers are read as our own 32-bit ones,
     // which is what the reference host writes.
     CQLTTemplate tmpl;
     tmpl.SetFileName(session::StemOf(path), "qlt");
-    if (!LoadTemplateBytes(tmpl, bytes.data(), bytes.size()))
-      return cli::kExitFailed;
+    if (!LoadTemplateBytes(tmpl, bytes.data(), bytes.size())) return cli::kExitFailed;
 
     std::string text;
     try {
       text = template_json::Print(template_json::ToJson(tmpl));
-    } catch (const template_json::FormError &e) {
+    } catch (const template_json::FormError& e) {
       throw cli::InputError("template " + path + ": " + e.what());
     }
     if (out)
@@ -128,23 +120,19 @@ int Dump(std::span<const std::string> args) {
 
 int Build(std::span<const std::string> args) {
   return cli::Guard("template build", [&] {
-    const cli::Args a =
-        cli::Parse(args, {{"--model", "-m", true}, {"--out", "-o", true}});
+    const cli::Args a = cli::Parse(args, {{"--model", "-m", true}, {"--out", "-o", true}});
     if (a.help) {
       std::fputs(kBuildHelp, stdout);
       return cli::kExitOk;
     }
     cli::ExpectPositionals(a, {"FILE.json"});
     const std::string jsonPath = a.positionals[0];
-    const std::string outPath = WithExtension(
-        a.Value("--out").value_or(session::StemOf(jsonPath) + ".qlt"), {".qlt"},
-        "a template file's name ends in .qlt");
+    const std::string outPath = WithExtension(a.Value("--out").value_or(session::StemOf(jsonPath) + ".qlt"),
+                                              {".qlt"}, "a template file's name ends in .qlt");
 
     const template_json::Json json = ReadJsonFile(jsonPath);
-    const std::string modelPath = a.Value("--model").value_or(
-        template_json::ModelNamedBy(json, jsonPath));
-    output_file::RefuseInput(outPath, {{jsonPath, "the JSON form being built"},
-                                       {modelPath, "the model"}});
+    const std::string modelPath = a.Value("--model").value_or(template_json::ModelNamedBy(json, jsonPath));
+    output_file::RefuseInput(outPath, {{jsonPath, "the JSON form being built"}, {modelPath, "the model"}});
     session::PrepareProcess();
     session::LoadPreferences();
     std::optional<modelhost::Model> model;
@@ -152,44 +140,37 @@ int Build(std::span<const std::string> args) {
       model = session::LoadModelFile(modelPath);
       model->Index();
     }
-    if (BuildTemplateFile(json, jsonPath, model ? &*model : nullptr, outPath) <
-        0)
-      return cli::kExitFailed;
-    std::printf("template written to %s\n",
-                session::AbsolutePath(outPath).c_str());
+    if (BuildTemplateFile(json, jsonPath, model ? &*model : nullptr, outPath) < 0) return cli::kExitFailed;
+    std::printf("template written to %s\n", session::AbsolutePath(outPath).c_str());
     return cli::kExitOk;
   });
 }
 
-} // namespace
+}  // namespace
 
-template_json::Json ReadJsonFile(const std::string &path) {
+template_json::Json ReadJsonFile(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status))
-    throw cli::InputError(path + ": no such file");
+  if (!fs::exists(status)) throw cli::InputError(path + ": no such file");
   if (!fs::is_regular_file(status))
     throw cli::InputError(path + ": not a file (a folder, a device or a pipe)");
   std::vector<std::uint8_t> bytes;
   try {
     bytes = ReadWholeFile(path);
-  } catch (const CFileException &e) {
+  } catch (const CFileException& e) {
     throw cli::InputError(path + ": " + SystemErrorText(e.m_nErrno));
   }
   try {
-    return template_json::Parse(std::string_view(
-        reinterpret_cast<const char *>(bytes.data()), bytes.size()));
-  } catch (const nlohmann::json::parse_error &e) {
+    return template_json::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const nlohmann::json::parse_error& e) {
     throw cli::InputError(path + ": not valid JSON: " + e.what());
-  } catch (const template_json::FormError &e) {
+  } catch (const template_json::FormError& e) {
     throw cli::InputError(path + ": " + e.what());
   }
 }
 
-int BuildTemplateFile(const template_json::Json &json,
-                      const std::string &jsonPath,
-                      const modelhost::Model *pModel,
-                      const std::string &outPath) {
+int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPath,
+                      const modelhost::Model* pModel, const std::string& outPath) {
   const std::string absolute = session::AbsolutePath(outPath);
   // Saving writes the reports folder's file named by the title, always with the
   // extension qlt.
@@ -198,29 +179,24 @@ int BuildTemplateFile(const template_json::Json &json,
   tmpl.SetFileName(session::StemOf(absolute), "qlt");
   try {
     template_json::FromJson(json, tmpl, pModel);
-  } catch (const template_json::FormError &e) {
+  } catch (const template_json::FormError& e) {
     throw cli::InputError(jsonPath + ": " + e.what());
   }
-  if (!tmpl.Save(0))
-    return -1;
+  if (!tmpl.Save(0)) return -1;
   return tmpl.GetOutputType();
 }
 
 int Template(std::span<const std::string> args) {
-  if (!args.empty() && args[0] == "dump")
-    return Dump(args.subspan(1));
-  if (!args.empty() && args[0] == "build")
-    return Build(args.subspan(1));
+  if (!args.empty() && args[0] == "dump") return Dump(args.subspan(1));
+  if (!args.empty() && args[0] == "build") return Build(args.subspan(1));
   return cli::Guard("template", [&] {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
       std::fputs(kHelp, stdout);
       return cli::kExitOk;
     }
-    if (args.empty())
-      throw cli::UsageError("missing dump or build");
-    throw cli::UsageError("unknown subcommand '" + args[0] +
-                          "' (dump or build)");
+    if (args.empty()) throw cli::UsageError("missing dump or build");
+    throw cli::UsageError("unknown subcommand '" + args[0] + "' (dump or build)");
   });
 }
 
-} // namespace commands
+}  // namespace commands
