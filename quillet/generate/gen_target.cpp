@@ -45,6 +45,12 @@ COutputSink& CGenTarget::Sink() {
 }
 
 BOOL CGenTarget::FinishFiles(BOOL bOk) {
+  // A cancel asked for while the last piece was written is honoured here, before anything is put
+  // in place.
+  if (bOk && m_pProgress) {
+    m_pProgress->Pump();
+    if (m_pProgress->GetState() == CQLTRunProgress::kCancelled) bOk = FALSE;
+  }
   CString strError;
   if (bOk && Sink().Commit(strError)) return TRUE;
   if (bOk) SetFailure(strError);

@@ -34,6 +34,28 @@ extern "C" void OnInterrupt(int) {
   }
 }
 
+// Control characters of a status text shown as escapes (\n, \x1B), so that a name can neither
+// break the line nor drive the terminal.
+CString Visible(std::string_view text) {
+  CString out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", u);
+      out += escape;
+    }
+  }
+  return out;
+}
+
 void WriteStderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -167,7 +189,7 @@ class CConsoleProgressView : public CProgressView {
     if (m_bTerminal) {
       Redraw();
     } else {
-      WriteStderr((m_strTitle.empty() ? text : m_strTitle + ": " + text) + "\n");
+      WriteStderr((m_strTitle.empty() ? Visible(text) : m_strTitle + ": " + Visible(text)) + "\n");
     }
   }
 
@@ -198,7 +220,7 @@ class CConsoleProgressView : public CProgressView {
     line += percent;
     if (!m_strStatus.empty()) line += ' ';
     // A line feed or tab in a status text would break the redraw-in-place.
-    for (char c : m_strStatus) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+    line += Visible(m_strStatus);
     // One column short of the width: writing into the last column makes some terminals wrap.
     TruncateToColumns(line, std::max(TerminalColumns() - 1, 1));
 

@@ -767,3 +767,34 @@ TEST_F(CsvTargetOpen, ReportsAViewerThatCannotStart) {
 }
 
 }  // namespace
+
+// A cancel that comes while the last section is written is honoured before the file is put in
+// place: the run fails and the earlier report stays.
+TEST_F(CsvTarget, CancelDuringTheLastSectionIsHonoured) {
+  class CCancelOnPump : public CScriptedUIServices {
+   public:
+    class CView : public CProgressView {
+     public:
+      explicit CView(int& nPumps) : m_nPumps(nPumps) {}
+      void SetRange(int, int) override {}
+      void SetPos(int) override {}
+      void SetStatus(const CString&) override {}
+      bool Pump() override { return ++m_nPumps == 2; }  // the first pump is the section's own step
+      int& m_nPumps;
+    };
+    std::unique_ptr<CProgressView> CreateProgressView(const CString&) override {
+      return std::make_unique<CView>(m_nPumps);
+    }
+    int m_nPumps = 0;
+  };
+  fake::FakeInterface host(ValuesModel({{"Customers", "main"}}));
+  std::ofstream(m_temp / "Sales.csv", std::ios::binary) << "earlier";
+  SetExport(kComma);
+  auto pPrevious = SetUIServices(std::make_unique<CCancelOnPump>());
+  auto* pData = new CGenData("Sales");
+  AddSection(host, {101}, *pData);
+  const BOOL bResult = Generate(pData);
+  SetUIServices(std::move(pPrevious));
+  EXPECT_EQ(bResult, FALSE);
+  EXPECT_EQ(ReadText(m_temp / "Sales.csv"), "earlier");
+}

@@ -201,8 +201,11 @@ TEST(PlatformConsoleUI, ProgressOffTerminalIsOneLinePerStatus) {
     view->SetStatus("Reading template");
     view->SetPos(1);
     view->SetStatus("Writing pages");
+    // Control characters of a name are shown, not obeyed.
+    view->SetStatus("Section: evil\n\x1b[2Jname\x7f");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Run: Reading template\nRun: Writing pages\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Run: Reading template\nRun: Writing pages\nRun: Section: evil\\n\\x1B[2Jname\\x7F\n");
 }
 
 TEST(PlatformConsoleUI, CtrlCIsOneCancelWhileProgressIsShown) {
@@ -296,7 +299,7 @@ TEST(PlatformConsoleUI, ProgressOnTerminalRedrawsOneLineWithinItsWidth) {
     EXPECT_LE(drawing.size(), 59u) << drawing;
     if (!drawing.empty()) lastDrawing = drawing;
   }
-  EXPECT_EQ(lastDrawing, "Run [###############---------------]  50% Writing a page wh");
+  EXPECT_EQ(lastDrawing, "Run [###############---------------]  50% Writing\\na page w");
 }
 
 // Shell "open" ---------------------------------------------------------------------------------
