@@ -71,9 +71,11 @@ int Run(SRunOutcome& outcome) {
       const CQueryTree* pTree = pItem->GetTree();
       MopPtr pMop(pTree ? pHost->GetObjectProperties(pItem->GetID()) : nullptr);
       if (!pMop) {
-        // No columns chosen, or an object type the host no longer knows: the section stays empty.
+        // No columns chosen, or an object type the host no longer knows: the section stays empty,
+        // and the errors list says which of the two it was.
         pData->AddEmpty();
-        errors.AddError(fmt::sprintf("%s(%d)", LoadString(IDS_NO_SELECTION) + strDescription, i));
+        errors.AddError(fmt::sprintf(
+            "%s(%d)", LoadString(pTree ? IDS_TYPE_NOT_IN_MODEL : IDS_NO_SELECTION) + strDescription, i));
         continue;
       }
       SelectProperties(pTree->GetRoot(), pMop.get());

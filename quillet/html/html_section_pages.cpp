@@ -34,6 +34,7 @@ CString BlockCellStart(int nAlign) {
 CString CGenHTMLTarget::AlignedCellStart(int nAlign) {
   switch (nAlign) {
     case QLT_ALIGN_LEFT:
+    case QLT_ALIGN_DEFAULT:  // a title is text: its default is left
       return "<TD ALIGN=LEFT VALIGN=TOP BGCOLOR=#";
     case QLT_ALIGN_RIGHT:
       return "<TD ALIGN=RIGHT VALIGN=TOP BGCOLOR=#";
@@ -194,8 +195,13 @@ void CGenHTMLTarget::WriteTableTitle(const CQueryNode* pTable, const CString& st
     const CString start = AlignedCellStart(pTab->m_nAlign);
     if (!start.empty()) Write(start + HtmlColor(pTab->m_crBack) + ">\n");
     Write(FormatText(title, pTab->GetFont(), pTab->m_crFore));
+  } else if (const auto* pCol = dynamic_cast<const CQLTColFormat*>(pFormat)) {
+    // A link column without columns of its own carries a column record: its bar takes the
+    // column's header font and colours.
+    Write(AlignedCellStart(pCol->m_nAlign) + HtmlColor(pCol->m_crHeaderBack) + ">\n");
+    Write(FormatText(title, pCol->GetHeaderFont(), pCol->m_crHeaderFore));
   } else {
-    // A node without a table record (a link column without columns of its own): plain title.
+    // A node without any record: a plain title.
     Write(AlignedCellStart(QLT_ALIGN_LEFT) + HtmlColor(RGB(0xFF, 0xFF, 0xFF)) + ">\n");
     Write(FormatText(title, nullptr, RGB(0, 0, 0)));
   }

@@ -217,6 +217,8 @@ constexpr StringTableEntry kStrings[] = {
 
     {32973,
      "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
+    // Texts of our own, beside the numbered ones.
+    {33001, "The object type of this section is not in the model: "},
 };
 
 constexpr bool IsStrictlyAscending() {

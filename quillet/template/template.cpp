@@ -121,6 +121,8 @@ void CQLTTemplate::RemoveItemPath(QLTPath& path, int i) {
 void CQLTTemplate::MoveItem(int nFrom, int nTo) {
   CheckIndex(*this, nFrom);
   if (nTo < 0 || nTo > GetCount()) throw CInvalidArgException("template item index out of range");
+  // Every move marks the template changed, a move onto itself too, as the editor expects.
+  m_bSaved = 0;
   if (nTo == nFrom) return;
   // The item ends up just before the one that was at nTo.
   CQLTTemplateItem* pItem = m_arrItems[static_cast<size_t>(nFrom)];

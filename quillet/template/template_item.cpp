@@ -159,8 +159,9 @@ BOOL CQLTTemplateItem::IsLeafPath(const QLTPath& path) {
 
 void CQLTTemplateItem::MoveNode(const QLTPath& path, const QLTPath* pTarget) {
   SWalk walk = Walk(m_pTree, path);
-  // Only a node the path really names is moved; the root has no siblings to move among.
-  if (!walk.bComplete || !walk.pNode->m_pParent) return;
+  // The last node the path matched is moved, as far as the path matched; the root has no
+  // siblings to move among.
+  if (!walk.pNode || !walk.pNode->m_pParent) return;
   CQueryNode* pParent = walk.pNode->m_pParent;
   int nTo = -1;
   if (pTarget) {

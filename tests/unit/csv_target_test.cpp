@@ -276,6 +276,8 @@ TEST(CsvCells, QuoteField) {
       {kCommaNone, "say \"hi\", it's", "say \"hi\", it's"},
       {kBars, "x||y", "\"x||y\""},
       {kBars, "x|y", "x|y"},
+      // An empty "Other" delimiter is no reason to enclose a value (read literally it is inside
+      // every value, which would enclose them all); qualifiers, blanks and line ends still are.
       {kEmpty, "abc", "abc"},
       {kEmpty, "a b", "\"a b\""},
   };
@@ -293,6 +295,8 @@ TEST(CsvCells, FinishLine) {
       {kBars, "a|", "a|\n"},  // no trailing delimiter: only the line end is added
       {kTabSingle, "a\tb\t", "a\tb\n"},
       {kTabSingle, "a\r\nb\t", "a\r\nb\n"},  // a text file keeps carriage returns
+      // A header without cells (no selected column is in the model any more) still ends its line:
+      // without the line end the next line would be glued to it.
       {kTabSingle, "", "\n"},
       {kEmpty, "ab", "ab\n"},
       {kComma, "a,b,", "a,b\r\n"},

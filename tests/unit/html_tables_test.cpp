@@ -361,3 +361,35 @@ TEST_F(HtmlTables, HierarchicalRowsOfNoColumns) {
 }
 
 }  // namespace
+
+// The title bar's cell by alignment: 3 ("default") is written as left, since a title is text; a
+// link column without columns of its own has a column record, whose header font and colours the
+// bar takes.
+TEST_F(HtmlTables, TitleBarAlignmentsAndLinkColumnBars) {
+  struct Case {
+    int nAlign;
+    const char* start;
+  } const cases[] = {{QLT_ALIGN_LEFT, "<TD ALIGN=LEFT VALIGN=TOP BGCOLOR=#"},
+                     {QLT_ALIGN_RIGHT, "<TD ALIGN=RIGHT VALIGN=TOP BGCOLOR=#"},
+                     {QLT_ALIGN_CENTER, "<TD ALIGN=CENTER VALIGN=TOP BGCOLOR=#"},
+                     {QLT_ALIGN_DEFAULT, "<TD ALIGN=LEFT VALIGN=TOP BGCOLOR=#"}};
+  for (const Case& c : cases) {
+    auto tree = Tree({"Table", 1, {{"Name", 11, {}}}});
+    dynamic_cast<CQLTTabFormat*>(tree->GetRoot()->m_info.m_pFormat)->m_nAlign = c.nAlign;
+    ASSERT_TRUE(m_gen->OpenPage("page"));
+    m_gen->WriteTableTitle(tree->GetRoot(), "--**--");
+    const std::string page = Page();
+    EXPECT_NE(page.find(std::string("<TR>\n") + c.start), std::string::npos) << c.nAlign << ": " << page;
+  }
+
+  // A leaf that is a link column: a column record with its header colours and font.
+  auto tree = Tree({"Table", 1, {{"Links", 20, {}}}});
+  auto* pCol = dynamic_cast<CQLTColFormat*>(tree->GetRoot()->GetChild(0)->m_info.m_pFormat);
+  ASSERT_NE(pCol, nullptr);
+  pCol->m_crHeaderBack = RGB(0x12, 0x34, 0x56);
+  ASSERT_TRUE(m_gen->OpenPage("page"));
+  m_gen->WriteTableTitle(tree->GetRoot()->GetChild(0), "Customers");
+  const std::string page = Page();
+  EXPECT_NE(page.find("BGCOLOR=#123456>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("FACE=''"), std::string::npos) << page;
+}

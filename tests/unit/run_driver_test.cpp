@@ -17,6 +17,7 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
+#include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
@@ -158,6 +159,20 @@ TEST_F(RunDriver, SectionsWithoutColumns) {
   EXPECT_EQ(ui->shownErrors[0],
             LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) + "'Diagrams' section(2)\n");
   EXPECT_FALSE(fs::exists(Output()));
+}
+
+// A section whose object type the model no longer has is skipped with a line that says so (not
+// that nothing was selected); the run goes on with the other sections.
+TEST_F(RunDriver, SectionOfATypeTheModelNoLongerHas) {
+  MakeTemplate({100, 200});
+  // The model loses its tables after the template was made; the template's columns stay.
+  std::erase_if(model.types, [](const fake::ObjectType& type) { return type.id == 100; });
+  ResetHost();
+  ui->answers = {IDYES};
+  RunReport();
+  ASSERT_EQ(ui->shownErrors.size(), 1u);
+  EXPECT_EQ(ui->shownErrors[0].rfind(LoadString(IDS_TYPE_NOT_IN_MODEL) + "'Table' section(1)\n", 0), 0u)
+      << ui->shownErrors[0];
 }
 
 // The host cannot produce a record set: the message names the previous section (none for the

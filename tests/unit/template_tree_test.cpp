@@ -208,9 +208,15 @@ TEST_F(TemplateTreePaths, MoveNodeGoesBeforeTheTargetOrToTheEnd) {
   item.MoveNode(Path({1, 100}), &beforeThird);
   EXPECT_EQ(ChildNames(pRoot), (Names{"C1", "C3", "C4", "C2"}));
 
-  // A path that names no node moves nothing.
+  // A path that names no node below the root moves nothing.
   item.MoveNode(Path({98, 100}), nullptr);
   EXPECT_EQ(ChildNames(pRoot), (Names{"C1", "C3", "C4", "C2"}));
+
+  // A path that matches only partly moves the last node it matched.
+  tmpl.SetSaved(1);
+  item.MoveNode(Path({98, 3, 100}), nullptr);
+  EXPECT_EQ(ChildNames(pRoot), (Names{"C1", "C4", "C2", "C3"}));
+  EXPECT_FALSE(tmpl.IsSaved());
 }
 
 // The tree itself ------------------------------------------------------------------------------
@@ -466,6 +472,10 @@ TEST_F(TemplateTreeTemplate, ItemListOperations) {
   EXPECT_EQ(order(), "4213");
   tmpl.MoveItem(1, 5);
   EXPECT_EQ(order(), "2134");
+  tmpl.SetSaved(1);
+  tmpl.MoveItem(2, 2);  // a move onto itself changes nothing, and still marks the template changed
+  EXPECT_EQ(order(), "2134");
+  EXPECT_FALSE(tmpl.IsSaved());
   EXPECT_THROW(tmpl.MoveItem(1, -1), CInvalidArgException);
   EXPECT_THROW(tmpl.MoveItem(5, 1), CInvalidArgException);
 
