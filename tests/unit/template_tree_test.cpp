@@ -563,6 +563,24 @@ TEST_F(TemplateTreeTemplate, AllPreferencesReachEveryRecord) {
 
 // The document's choices through the property interface -----------------------------------------
 
+// An output type in the preferences that is none of the four (the preferences file accepts any
+// number there) ticks HTML rather than nothing: the exclusive "Export As" choice always has one
+// ticked entry, as a template must have an output type.
+TEST_F(TemplateTreeFixture, DocumentChoicesTickHtmlForAnUnknownPreferredType) {
+  for (int nPreferred : {0, 5, -1}) {
+    CQLTPreferences::Instance().m_nOutputType = nPreferred;
+    CQLTModelObjectProperty* pRoot = BuildDocumentChoices();
+    pRoot->GetFirstChild();
+    CQLTModelObjectProperty* pExport = pRoot->GetNextChild();
+    ASSERT_NE(pExport, nullptr);
+    std::string selected;
+    for (auto* p = pExport->GetFirstChild(); p; p = pExport->GetNextChild())
+      if (p->IsSelected()) selected += p->GetName();
+    EXPECT_EQ(selected, "HTML") << nPreferred;
+    pRoot->Release();
+  }
+}
+
 TEST_F(TemplateTreeFixture, DocumentChoicesThroughThePropertyInterface) {
   for (int nPreferred : {1, 2, 3, 4}) {
     CQLTPreferences::Instance().m_nOutputType = nPreferred;
