@@ -7,64 +7,26 @@
 #include <vector>
 
 #include "quillet/generate/gen_target.h"
+#include "tests/unit/test_record_set.h"
 
 namespace {
 
-constexpr int kNested = 5;               // column type of a nested record set
-constexpr std::int32_t kNoId = INT_MIN;  // a column whose identifier is null
+using namespace test_records;
 
-// A record set of identical records: every record has the same nested set in a nested column.
-class TestRecordSet : public CQLTRecordSet {
- public:
-  struct Column {
-    int nType = 0;
-    std::int32_t nId = kNoId;
-    CQLTRecordSet* pNested = nullptr;  // not owned
-  };
+constexpr int kNested = QLT_VALUE_NESTED;
 
-  TestRecordSet(std::vector<Column> columns, int nRecords)
-      : m_columns(std::move(columns)), m_nRecords(nRecords) {
-    for (const Column& c : m_columns)
-      m_ids.push_back(c.nId == kNoId ? nullptr : std::make_unique<ID_OBJECTLong>(c.nId));
+// nPlain plain columns followed by one nested column per entry of nested (null: no nested set),
+// in nRecords records that are all alike.
+std::unique_ptr<TestRecordSet> MakeSet(int nPlain, std::vector<CQLTRecordSet*> nested = {}, int nRecords = 1) {
+  std::vector<TestRecordSet::Column> columns(static_cast<size_t>(nPlain), {kNoId, 0});
+  std::vector<Cell> cells(static_cast<size_t>(nPlain), Text("v"));
+  for (CQLTRecordSet* p : nested) {
+    columns.push_back({kNoId, kNested});
+    cells.push_back(Link(p));
   }
-
-  int GetColumnCount() override { return static_cast<int>(m_columns.size()); }
-  int GetColumnType(int nCol) override { return m_columns.at(nCol).nType; }
-  ID_OBJECT* GetColumnID(int nCol) override { return m_ids.at(nCol).get(); }
-  CQLTRecord* GetFirstRecord() override {
-    m_nCursor = 0;
-    return m_nRecords > 0 ? &m_record : nullptr;
-  }
-  CQLTRecord* GetNextRecord() override { return ++m_nCursor < m_nRecords ? &m_record : nullptr; }
-
- private:
-  class Record : public CQLTRecord {
-   public:
-    explicit Record(TestRecordSet* pSet) : m_pSet(pSet) {}
-    CString GetValue(int) override { return "v"; }
-    void GetData(void*& pOut, int nCol) override { pOut = m_pSet->m_columns.at(nCol).pNested; }
-    BOOL IsNull(int) override { return FALSE; }
-    int GetValueCount() override { return m_pSet->GetColumnCount(); }
-    int GetValueType(int nCol) override { return m_pSet->GetColumnType(nCol); }
-    ID_OBJECT* GetColumnID(int nCol) override { return m_pSet->GetColumnID(nCol); }
-
-   private:
-    TestRecordSet* m_pSet;
-  };
-
-  std::vector<Column> m_columns;
-  std::vector<std::unique_ptr<ID_OBJECTLong>> m_ids;
-  int m_nRecords;
-  int m_nCursor = 0;
-  Record m_record{this};
-};
-
-// nPlain plain columns followed by one nested column per entry of nested (null: no nested set).
-std::unique_ptr<TestRecordSet> MakeSet(int nPlain, std::vector<CQLTRecordSet*> nested = {},
-                                       int nRecords = 1) {
-  std::vector<TestRecordSet::Column> columns(static_cast<size_t>(nPlain));
-  for (CQLTRecordSet* p : nested) columns.push_back({kNested, kNoId, p});
-  return std::make_unique<TestRecordSet>(std::move(columns), nRecords);
+  auto set = std::make_unique<TestRecordSet>(std::move(columns));
+  for (int r = 0; r < nRecords; ++r) set->Add(cells);
+  return set;
 }
 
 TEST(GenHelpers, IsBlank) {
@@ -175,8 +137,9 @@ TEST(GenHelpers, FindKeyColumn) {
       if (child.bHasChildren) tree.AddChild(CQueryInfo("Inner", nullptr, nullptr, TRUE), pNode);
     }
     std::vector<TestRecordSet::Column> columns;
-    for (std::int32_t nId : c.columnIds) columns.push_back({0, nId, nullptr});
-    TestRecordSet set(std::move(columns), 1);
+    for (std::int32_t nId : c.columnIds) columns.push_back({nId, 0});
+    TestRecordSet set(std::move(columns));
+    set.Add(std::vector<Cell>(c.columnIds.size(), Text("v")));
     EXPECT_EQ(FindKeyColumn(pRoot, &set), c.expected);
   }
 }

@@ -36,6 +36,7 @@
 #include "quillet/template/template.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -152,10 +153,8 @@ const char* const kPagesLeftOut[] = {"TabLkd.htm", "LS.htm", "5Diagramssection0.
 class HtmlSite : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("qlt-html-site-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
+    m_pTemp = std::make_unique<TempFolder>();
+    m_dir = m_pTemp->path();
     m_site = m_dir / "Sales";
     m_previous = SetUIServices(std::unique_ptr<CUIServices>(m_pUI = new CScriptedUIServices));
     CQLTPreferences::Instance().SetDefaults();
@@ -172,7 +171,7 @@ class HtmlSite : public ::testing::Test {
     SetUIServices(std::move(m_previous));
     CQLTPreferences::Instance().SetDefaults();
     SetShellOpenEnabled(true);
-    fs::remove_all(m_dir);
+    m_pTemp.reset();
   }
 
   // The template "Sales": a tabular section with two levels of linked tables, a hierarchical one,
@@ -230,6 +229,7 @@ class HtmlSite : public ::testing::Test {
     return names;
   }
 
+  std::unique_ptr<TempFolder> m_pTemp;
   fs::path m_dir, m_site;
   CScriptedUIServices* m_pUI = nullptr;
   std::unique_ptr<CUIServices> m_previous;

@@ -16,100 +16,13 @@
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
+#include "tests/unit/test_record_set.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A record set made in the test: columns with an id and a value type, records of cells.
-struct Cell {
-  bool null = false;
-  std::string text;
-  CQLTRecordSet* nested = nullptr;  // for value type 5; owned by the test
-};
-
-class TestRecordSet;
-
-class TestRecord : public CQLTRecord {
- public:
-  TestRecord(TestRecordSet* pSet, std::vector<Cell> cells) : m_pSet(pSet), m_cells(std::move(cells)) {}
-  CString GetValue(int c) override { return m_cells.at(c).text; }
-  void GetData(void*& out, int c) override;
-  BOOL IsNull(int c) override { return m_cells.at(c).null; }
-  int GetValueCount() override { return static_cast<int>(m_cells.size()); }
-  int GetValueType(int c) override;
-  ID_OBJECT* GetColumnID(int c) override;
-
- private:
-  TestRecordSet* m_pSet;
-  std::vector<Cell> m_cells;
-};
-
-class TestRecordSet : public CQLTRecordSet {
- public:
-  struct Column {
-    ID_OBJECTLong id;
-    int type;
-  };
-  TestRecordSet(std::vector<Column> columns) : m_columns(std::move(columns)) {}
-  TestRecordSet& Add(std::vector<Cell> cells) {
-    m_records.push_back(std::make_unique<TestRecord>(this, std::move(cells)));
-    return *this;
-  }
-  int GetColumnCount() override { return static_cast<int>(m_columns.size()); }
-  int GetColumnType(int c) override { return m_columns.at(c).type; }
-  ID_OBJECT* GetColumnID(int c) override { return &m_columns.at(c).id; }
-  CQLTRecord* GetFirstRecord() override {
-    m_next = 0;
-    return GetNextRecord();
-  }
-  CQLTRecord* GetNextRecord() override {
-    return m_next < m_records.size() ? m_records[m_next++].get() : nullptr;
-  }
-
- private:
-  std::vector<Column> m_columns;
-  std::vector<std::unique_ptr<TestRecord>> m_records;
-  std::size_t m_next = 0;
-};
-
-void TestRecord::GetData(void*& out, int c) {
-  const Cell& cell = m_cells.at(c);
-  out =
-      m_pSet->GetColumnType(c) == 5 ? static_cast<void*>(cell.nested) : const_cast<char*>(cell.text.c_str());
-}
-int TestRecord::GetValueType(int c) { return m_pSet->GetColumnType(c); }
-ID_OBJECT* TestRecord::GetColumnID(int c) { return m_pSet->GetColumnID(c); }
-
-Cell Text(const std::string& s) { return {false, s, nullptr}; }
-Cell Null() { return {true, "", nullptr}; }
-Cell Link(CQLTRecordSet* p) { return {false, "", p}; }
-
-// Query trees: a table node with column leaves and nested tables.
-struct Node {
-  std::string name;
-  std::int32_t id;
-  std::vector<Node> children;
-  bool selected = true;
-};
-
-void AddNodes(CQueryTree& tree, CQueryNode* pParent, const std::vector<Node>& nodes) {
-  for (const Node& n : nodes) {
-    const ID_OBJECTLong id(n.id);
-    CQLTFormat* pFormat = n.children.empty() ? static_cast<CQLTFormat*>(new CQLTColFormat(n.name))
-                                             : static_cast<CQLTFormat*>(new CQLTTabFormat(n.name));
-    CQueryNode* pNode = tree.AddChild(CQueryInfo(n.name, &id, pFormat, n.selected), pParent);
-    AddNodes(tree, pNode, n.children);
-  }
-}
-
-std::unique_ptr<CQueryTree> Tree(const Node& root) {
-  auto tree = std::make_unique<CQueryTree>();
-  const ID_OBJECTLong id(root.id);
-  CQueryNode* pRoot = tree->SetRoot(CQueryInfo(root.name, &id, new CQLTTabFormat(root.name), TRUE));
-  AddNodes(*tree, pRoot, root.children);
-  return tree;
-}
+using namespace test_records;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -166,11 +79,11 @@ TEST_F(HtmlTables, ColumnWidths) {
     std::vector<TestRecordSet::Column> columns;
     Node root{"Table", 1, {}};
     for (int i = 0; i < c.plain; ++i) {
-      columns.push_back({ID_OBJECTLong(10 + i), 2});
+      columns.push_back({10 + i, 2});
       root.children.push_back({"P" + std::to_string(i), 10 + i, {}});
     }
     for (int i = 0; i < c.links; ++i) {
-      columns.push_back({ID_OBJECTLong(100 + i), 5});
+      columns.push_back({100 + i, 5});
       root.children.push_back({"L" + std::to_string(i), 100 + i, {{"X", 200 + i, {}}}});
     }
     TestRecordSet rs(columns);
@@ -188,7 +101,7 @@ TEST_F(HtmlTables, ColumnWidths) {
 // The text of a cell by value type, and the default alignment: left for texts, right for the
 // other values.
 TEST_F(HtmlTables, CellTexts) {
-  TestRecordSet rs({{ID_OBJECTLong(11), 2}, {ID_OBJECTLong(12), 0}});
+  TestRecordSet rs({{11, 2}, {12, 0}});
   rs.Add({Text("   "), Null()})
       .Add({Text("<unknown>"), Text("42")})
       .Add({Text("<Unknown>"), Text("a&b")})
@@ -219,13 +132,13 @@ TEST_F(HtmlTables, CellTexts) {
 // gets the empty link cell and uses no number, deeper tables extend their parent's anchor, and
 // each linked table is captioned with its record's key value.
 TEST_F(HtmlTables, LinkedTablesAndTheirAnchors) {
-  TestRecordSet checks({{ID_OBJECTLong(31), 2}});
+  TestRecordSet checks({{31, 2}});
   checks.Add({Text("positive")});
-  TestRecordSet columnsA({{ID_OBJECTLong(21), 2}, {ID_OBJECTLong(30), 5}});
+  TestRecordSet columnsA({{21, 2}, {30, 5}});
   columnsA.Add({Text("id"), Link(&checks)}).Add({Text("name"), Null()});
-  TestRecordSet columnsB({{ID_OBJECTLong(21), 2}, {ID_OBJECTLong(30), 5}});
+  TestRecordSet columnsB({{21, 2}, {30, 5}});
   columnsB.Add({Text("total"), Null()});
-  TestRecordSet rs({{ID_OBJECTLong(11), 2}, {ID_OBJECTLong(20), 5}});
+  TestRecordSet rs({{11, 2}, {20, 5}});
   rs.Add({Text("Nothing"), Null()})
       .Add({Text("Customers"), Link(&columnsA)})
       .Add({Text("Orders"), Link(&columnsB)});
@@ -258,9 +171,9 @@ TEST_F(HtmlTables, LinkedTablesAndTheirAnchors) {
 // Every text is shown as text wherever it reaches the page: record values, captions of linked
 // tables, property names, and the author's names too (which default to the model's names).
 TEST_F(HtmlTables, ModelTextCannotBecomeMarkup) {
-  TestRecordSet columns({{ID_OBJECTLong(21), 2}});
+  TestRecordSet columns({{21, 2}});
   columns.Add({Text("<img src=x onerror=alert(2)>")});
-  TestRecordSet rs({{ID_OBJECTLong(11), 2}, {ID_OBJECTLong(20), 5}});
+  TestRecordSet rs({{11, 2}, {20, 5}});
   rs.Add({Text("<script>alert(1)</script>"), Link(&columns)});
   auto tree = Tree({"Table", 1, {{"Name", 11, {}}, {"<b>Cols</b>", 20, {{"Column", 21, {}}}}}});
   tree->GetRoot()->GetChild(1)->m_info.m_pFormat->GetName() = "<I>Columns</I>";  // the author's markup
@@ -281,9 +194,9 @@ TEST_F(HtmlTables, ModelTextCannotBecomeMarkup) {
 // A record set of nothing but links has no table of its own: its title bar, then the nested
 // tables.
 TEST_F(HtmlTables, OnlyLinks) {
-  TestRecordSet columns({{ID_OBJECTLong(21), 2}});
+  TestRecordSet columns({{21, 2}});
   columns.Add({Text("id")});
-  TestRecordSet rs({{ID_OBJECTLong(20), 5}});
+  TestRecordSet rs({{20, 5}});
   rs.Add({Link(&columns)}).Add({Null()});
   auto tree = Tree({"Table", 1, {{"Columns", 20, {{"Column", 21, {}}}}}});
   m_gen->WriteTabularTable(&rs, tree->GetRoot(), "--**--", "linkTab");
@@ -297,10 +210,10 @@ TEST_F(HtmlTables, OnlyLinks) {
 // Nested rows follow their parent row, one empty cell deeper, each level with its own header row
 // (prefixed with its table's name); link columns get empty header cells at the end.
 TEST_F(HtmlTables, HierarchicalRows) {
-  TestRecordSet columns({{ID_OBJECTLong(21), 2}, {ID_OBJECTLong(22), 2}});
+  TestRecordSet columns({{21, 2}, {22, 2}});
   columns.Add({Text("id"), Text("INTEGER")});
-  TestRecordSet empty({{ID_OBJECTLong(21), 2}, {ID_OBJECTLong(22), 2}});
-  TestRecordSet rs({{ID_OBJECTLong(11), 2}, {ID_OBJECTLong(20), 5}});
+  TestRecordSet empty({{21, 2}, {22, 2}});
+  TestRecordSet rs({{11, 2}, {20, 5}});
   rs.Add({Text("Customers"), Link(&columns)})
       .Add({Text("Orders"), Null()})
       .Add({Text("Notes"), Link(&empty)});

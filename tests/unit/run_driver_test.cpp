@@ -23,6 +23,7 @@
 #include "quillet/template/template.h"
 #include "quillet/ui/errors_dlg.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/temp_folder.h"
 
 namespace {
 
@@ -32,10 +33,8 @@ class RunDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterOutputTypes();
-    dir = fs::temp_directory_path() / ("qlt-run-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    m_pTemp = std::make_unique<TempFolder>();
+    dir = m_pTemp->path();
     savedReports = g_strReportDirectory;
     g_strReportDirectory = dir.string() + "/";
     previous = SetUIServices(std::unique_ptr<CUIServices>(ui = new CScriptedUIServices));
@@ -52,7 +51,7 @@ class RunDriver : public ::testing::Test {
     SetUIServices(std::move(previous));
     g_strReportDirectory = savedReports;
     SetShellOpenEnabled(true);
-    fs::remove_all(dir);
+    m_pTemp.reset();
   }
   void ResetHost() {
     host = std::make_unique<fake::FakeInterface>(model);
@@ -99,6 +98,7 @@ class RunDriver : public ::testing::Test {
     EXPECT_EQ(c.listsCreated, c.listsReleased);
   }
 
+  std::unique_ptr<TempFolder> m_pTemp;
   fs::path dir;
   CString savedReports;
   CScriptedUIServices* ui = nullptr;

@@ -18,6 +18,7 @@
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/unit/temp_folder.h"
 #include "tests/unit/file_size_limit.h"
 
 namespace {
@@ -240,10 +241,8 @@ std::string Describe(const CQueryNode* n) {
 class TemplateFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("qlt-file-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    m_pTemp = std::make_unique<TempFolder>();
+    dir = m_pTemp->path();
     savedReports = g_strReportDirectory;
     g_strReportDirectory = dir.string() + "/";
     previous = SetUIServices(std::unique_ptr<CUIServices>(ui = new CScriptedUIServices));
@@ -261,7 +260,7 @@ class TemplateFile : public ::testing::Test {
     SetUIServices(std::move(previous));
     g_strReportDirectory = savedReports;
     SetApplicationName("");
-    fs::remove_all(dir);
+    m_pTemp.reset();
   }
   void WriteFile(const Bytes& bytes, const std::string& name = "sample.qlt") {
     std::ofstream(dir / name, std::ios::binary)
@@ -288,6 +287,7 @@ class TemplateFile : public ::testing::Test {
     return ids;
   }
 
+  std::unique_ptr<TempFolder> m_pTemp;
   fs::path dir;
   CString savedReports;
   CScriptedUIServices* ui = nullptr;
