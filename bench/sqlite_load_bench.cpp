@@ -1,5 +1,6 @@
 // Loading a large schema: up to 10,000 tables of 30 columns, each with a primary key, a foreign
-// key to the table before it, an index and commented columns; as a database file and as a script.
+// key to the table before it, an index and commented columns; as a database file and as a script,
+// each read as far as a report of columns with their comments reads it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "modelhost/loaders.h"
+#include "modelhost/sqlite_ids.h"
 
 namespace {
 
@@ -64,10 +66,21 @@ std::string DatabaseFor(int tables) {
   return path;
 }
 
+// What a report of tables and their columns with comments reads: the names at once, the columns
+// and the comments of the CREATE statements when asked for.
+void ReadColumns(const modelhost::Model& model) {
+  namespace ids = modelhost::sqlite;
+  const modelhost::ObjectStore& columns =
+      *model.NestedStore(*model.FindType(ids::kTypeTable), ids::kTableColumns);
+  for (std::int32_t id : {ids::kColumnName, ids::kColumnDeclaredType, ids::kColumnComment})
+    columns.Require(columns.SlotOf(id));
+}
+
 void BM_LoadSqliteDatabase(benchmark::State& state) {
   const std::string path = DatabaseFor(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     modelhost::Model model = modelhost::LoadSqliteDatabase(path);
+    ReadColumns(model);
     benchmark::DoNotOptimize(model);
   }
   state.SetComplexityN(state.range(0));
@@ -85,6 +98,7 @@ void BM_LoadSqlScript(benchmark::State& state) {
   const std::string path = ScriptFor(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     modelhost::Model model = modelhost::LoadSqlScript(path);
+    ReadColumns(model);
     benchmark::DoNotOptimize(model);
   }
   state.SetComplexityN(state.range(0));

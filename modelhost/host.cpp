@@ -106,7 +106,13 @@ CQLTModelObjectProperty* ModelInterface::GetObjectProperties(ID_OBJECT* pObjectT
 }
 
 CQLTRecordSet* ModelInterface::GetRecordSet(CQLTModelObjectProperty* pQuery, int) {
-  return MakeRecordSet(pQuery);
+  try {
+    return MakeRecordSet(pQuery);
+  } catch (const ModelError& e) {
+    // Quillet reports the run as failed; the host can say why.
+    m_loadError = e.what();
+    throw;
+  }
 }
 
 ID_OBJECT* ModelInterface::GetRootID() { return &m_rootId; }

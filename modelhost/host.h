@@ -38,6 +38,9 @@ class ModelInterface final : public CQLTModelObjectInterface {
   CString GetReportDirectory() override;
 
   const Model& GetModel() const { return *m_model; }
+  // Why the last record set could not be made: the values it needed could not be read from the
+  // model's source (GetRecordSet then threw). Empty when nothing failed.
+  const std::string& GetLoadError() const { return m_loadError; }
   const std::string& GetCurrentTemplate() const { return m_currentTemplate; }
   // The object type or category of an identifier; null when the model has none.
   const ObjectType* FindType(const ID_OBJECT* pID) const;
@@ -56,6 +59,7 @@ class ModelInterface final : public CQLTModelObjectInterface {
   // The reports folder set in this session; the settings file serves until one is set.
   std::string m_reportDirectory;
   bool m_bReportDirectorySet = false;
+  std::string m_loadError;
 };
 
 // A fresh property tree of one object type (host_records.cpp): nothing selected, children made
@@ -68,7 +72,8 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 // a value-type-5 column whose nested record set holds one record, the object itself, with the
 // columns selected in the group. Every object of the type is a record. Null when pQuery is not
 // the root of such a tree. The record set owns its records and nested record sets and keeps the
-// model alive.
+// model alive. The values it shows are read from the model's source first: throws ModelError when
+// that fails.
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery);
 
 // The interface the factory hands out: set before StartQLT, cleared after.

@@ -2,18 +2,23 @@
 //
 // A property tree mirrors one object type's Property tree. Nodes are made when their parent is
 // first asked for its children, so a tree costs only what is walked. A record set is built from
-// the marks of a tree in two steps: the marks become a plan (the selected properties, once per
-// request), then every object of the type becomes a record whose cells are looked up once, on the
-// first walk, in one pass over the objects.
+// the marks of a tree in two steps: the marks become a plan (the selected properties, each with
+// its slot in the store of its level), then the plan's values are read from the model's source
+// if they have not been (so a load error shows when the record set is asked for, not midway
+// through a report), and records read their cells straight from the stores.
 //
 // A selected group is a value-type-5 column with the group's id, whose nested record set holds one
 // record, the object itself, with the columns selected in the group. Quillet's template names a
 // property inside a group by a path through the group's node (the editor adds the group to the
 // template with the property), and the generators find a template node's values only in a column
 // with that node's id: so a group needs a column of its own, like a nested table of one row.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,46 +86,87 @@ class RootNode : public PropertyNode {
   const ObjectType& m_type;
 };
 
-// What a record set holds: its columns, each a property of the model.
+// What a record set holds: its columns, each a property of the level whose objects are its
+// records.
 struct Plan;
 struct Column {
   ID_OBJECTLong id;
-  std::int32_t propertyId = 0;
   int valueType = kValueText;
   bool group = false;            // value type 5 over the record's own object
+  int slot = -1;                 // in the plan's store; -1 for a group
   std::unique_ptr<Plan> nested;  // for value type 5: the columns of the nested record sets
   int nestedSlot = -1;           // for value type 5: index among this plan's nested columns
 };
 struct Plan {
+  const ObjectStore* store = nullptr;  // the objects the records are
   std::vector<Column> columns;
   int nestedCount = 0;
 };
 
-void AddColumns(const PropertyNode& node, Plan& plan) {
-  for (const auto& child : node.MadeChildren()) {
-    if (!child->Selected()) continue;
-    const Property& p = child->GetProperty();
-    Column& c = plan.columns.emplace_back();
-    c.id.m_lValue = p.id;
-    c.propertyId = p.id;
-    if (p.kind == Property::Leaf) {
-      // A plain property never holds a nested record set, whatever a loader says.
-      c.valueType = p.valueType == kValueNested ? static_cast<int>(kValueText) : p.valueType;
-      continue;
+// The plan of the marks below root, walked without recursion.
+std::unique_ptr<Plan> MakePlan(const RootNode& root) {
+  auto top = std::make_unique<Plan>();
+  top->store = &root.GetModelPtr()->Objects(root.GetType());
+  std::vector<std::pair<const PropertyNode*, Plan*>> pending{{&root, top.get()}};
+  while (!pending.empty()) {
+    const auto [node, plan] = pending.back();
+    pending.pop_back();
+    for (const auto& child : node->MadeChildren()) {
+      if (!child->Selected()) continue;
+      const Property& p = child->GetProperty();
+      Column& c = plan->columns.emplace_back();
+      c.id.m_lValue = p.id;
+      if (p.kind == Property::Leaf) {
+        // A plain property never holds a nested record set, whatever a loader says.
+        c.valueType = p.valueType == kValueNested ? static_cast<int>(kValueText) : p.valueType;
+        c.slot = plan->store->SlotOf(p.id);
+        continue;
+      }
+      c.valueType = kValueNested;
+      c.group = p.kind == Property::Group;
+      c.nested = std::make_unique<Plan>();
+      if (!c.group) c.slot = plan->store->SlotOf(p.id);
+      // A group's records are the objects themselves; a nested property's are its collection's.
+      c.nested->store = c.group ? plan->store : c.slot >= 0 ? plan->store->NestedStore(c.slot) : nullptr;
+      c.nestedSlot = plan->nestedCount++;
+      if (c.nested->store) pending.emplace_back(child.get(), c.nested.get());
     }
-    c.valueType = kValueNested;
-    c.group = p.kind == Property::Group;
-    c.nested = std::make_unique<Plan>();
-    c.nestedSlot = plan.nestedCount++;
-    AddColumns(*child, *c.nested);
   }
+  return top;
+}
+
+// Reads every value the plan shows that the model's source has not read yet.
+void ReadPlan(const Plan& top) {
+  std::vector<const Plan*> pending{&top};
+  while (!pending.empty()) {
+    const Plan* plan = pending.back();
+    pending.pop_back();
+    if (!plan->store) continue;
+    plan->store->Size();
+    for (const Column& c : plan->columns) {
+      if (c.slot >= 0) plan->store->Require(c.slot);
+      if (c.nested) pending.push_back(c.nested.get());
+    }
+  }
+}
+
+// Texts of integers that reports show most (positions, counts), made once: a cell's text handed
+// out through GetData must stay valid while its record set lives.
+const char* SmallIntegerText(std::int64_t value) {
+  constexpr int kCount = 4096;
+  static const std::array<std::array<char, 8>, kCount> texts = [] {
+    std::array<std::array<char, 8>, kCount> t{};
+    for (int i = 0; i < kCount; ++i) std::snprintf(t[static_cast<std::size_t>(i)].data(), 8, "%d", i);
+    return t;
+  }();
+  return value >= 0 && value < kCount ? texts[static_cast<std::size_t>(value)].data() : nullptr;
 }
 
 class RecordSet;
 
 class Record : public CQLTRecord {
  public:
-  Record(RecordSet* pSet, std::size_t nIndex) : m_pSet(pSet), m_nIndex(nIndex) {}
+  Record(RecordSet* pSet, std::uint32_t nIndex) : m_pSet(pSet), m_nIndex(nIndex) {}
   CString GetValue(int nCol) override;
   void GetData(void*& pOut, int nCol) override;
   BOOL IsNull(int nCol) override;
@@ -130,98 +176,107 @@ class Record : public CQLTRecord {
 
  private:
   RecordSet* m_pSet;
-  std::size_t m_nIndex;
+  std::uint32_t m_nIndex;
 };
 
-// Both the top-level record set and the nested ones. A record set owns its records and the nested
-// record sets made from them.
+const char kEmptyText[] = "";
+
+// Both the top-level record set and the nested ones: the objects [begin, begin + count) of the
+// plan's store. A record set owns its records and the nested record sets made from them.
 class RecordSet : public CQLTRecordSet {
  public:
-  RecordSet(Plan& plan, const Object* pObjects, std::size_t nObjects)
-      : m_plan(plan), m_pObjects(pObjects), m_nObjects(nObjects) {}
+  RecordSet(Plan& plan, std::uint32_t begin, std::uint32_t count)
+      : m_plan(plan), m_begin(begin), m_count(plan.store ? count : 0) {}
 
   int GetColumnCount() override { return static_cast<int>(m_plan.columns.size()); }
   int GetColumnType(int nCol) override { return Valid(nCol) ? m_plan.columns[nCol].valueType : -1; }
   ID_OBJECT* GetColumnID(int nCol) override { return Valid(nCol) ? &m_plan.columns[nCol].id : nullptr; }
   CQLTRecord* GetFirstRecord() override {
-    MakeRecords();
+    if (m_records.size() != m_count) {
+      m_records.reserve(m_count);
+      for (std::uint32_t r = 0; r < m_count; ++r) m_records.emplace_back(this, r);
+    }
     m_next = 0;
     return GetNextRecord();
   }
   CQLTRecord* GetNextRecord() override { return m_next < m_records.size() ? &m_records[m_next++] : nullptr; }
 
   bool Valid(int nCol) const { return nCol >= 0 && static_cast<std::size_t>(nCol) < m_plan.columns.size(); }
-  // The value of a cell, null when the object has none.
-  const Value* Cell(std::size_t nRecord, int nCol) const {
-    return m_cells[nRecord * m_plan.columns.size() + nCol];
-  }
-
   bool IsGroup(int nCol) const { return m_plan.columns[nCol].group; }
 
+  // The value of a cell; null for a group's column and for a property the level lacks.
+  Cell At(std::uint32_t nRecord, int nCol) const {
+    const int slot = m_plan.columns[nCol].slot;
+    return slot < 0 ? Cell() : m_plan.store->Get(m_begin + nRecord, slot);
+  }
+
+  CString Text(std::uint32_t nRecord, int nCol) const { return m_plan.store->TextOf(At(nRecord, nCol)); }
+
+  const char* CText(std::uint32_t nRecord, int nCol) {
+    const Cell cell = At(nRecord, nCol);
+    switch (cell.kind()) {
+      case Cell::kText:
+        return m_plan.store->Texts().CString(cell.TextHandle());
+      case Cell::kTrue:
+        return "true";
+      case Cell::kFalse:
+        return "false";
+      case Cell::kInteger:
+        if (const char* small = SmallIntegerText(cell.IntegerValue())) return small;
+        // Kept with the record set, which outlives every use Quillet makes of the text.
+        return m_formatted.emplace_back(std::to_string(cell.IntegerValue())).c_str();
+      case Cell::kNull:
+      case Cell::kNested:
+        break;
+    }
+    return kEmptyText;
+  }
+
   // The nested record set of a value-type-5 cell: made on first use, the same one afterwards.
-  RecordSet* Nested(std::size_t nRecord, int nCol) {
+  RecordSet* Nested(std::uint32_t nRecord, int nCol) {
     const Column& column = m_plan.columns[nCol];
-    auto& slot = m_nested[nRecord * m_plan.nestedCount + column.nestedSlot];
+    if (m_nested.empty()) m_nested.resize(static_cast<std::size_t>(m_count) * m_plan.nestedCount);
+    auto& slot = m_nested[static_cast<std::size_t>(nRecord) * m_plan.nestedCount + column.nestedSlot];
     if (!slot) {
       if (column.group) {
-        slot = std::make_unique<RecordSet>(*column.nested, &m_pObjects[nRecord], 1);
+        slot = std::make_unique<RecordSet>(*column.nested, m_begin + nRecord, 1);
       } else {
-        const Value* v = Cell(nRecord, nCol);
-        const bool bAny = v && !v->null;
-        slot = std::make_unique<RecordSet>(*column.nested, bAny ? v->nested.data() : nullptr,
-                                           bAny ? v->nested.size() : 0);
+        const Cell cell = At(nRecord, nCol);
+        const bool bAny = cell.kind() == Cell::kNested;
+        slot = std::make_unique<RecordSet>(*column.nested, bAny ? cell.NestedBegin() : 0,
+                                           bAny ? cell.NestedCount() : 0);
       }
     }
     return slot.get();
   }
 
  private:
-  // One pass over the objects: a record each and the cells of every column.
-  void MakeRecords() {
-    if (m_bMade) return;
-    m_bMade = true;
-    const std::size_t nColumns = m_plan.columns.size();
-    m_records.reserve(m_nObjects);
-    m_cells.resize(m_nObjects * nColumns);
-    m_nested.resize(m_nObjects * static_cast<std::size_t>(m_plan.nestedCount));
-    for (std::size_t r = 0; r < m_nObjects; ++r) {
-      const Object& object = m_pObjects[r];
-      for (std::size_t c = 0; c < nColumns; ++c)
-        if (!m_plan.columns[c].group) m_cells[r * nColumns + c] = object.Find(m_plan.columns[c].propertyId);
-      m_records.emplace_back(this, r);
-    }
-  }
-
   Plan& m_plan;
-  const Object* m_pObjects;
-  std::size_t m_nObjects;
-  bool m_bMade = false;
+  std::uint32_t m_begin;
+  std::uint32_t m_count;
   std::vector<Record> m_records;
-  std::vector<const Value*> m_cells;                 // records x columns
-  std::vector<std::unique_ptr<RecordSet>> m_nested;  // records x nested columns
+  std::vector<std::unique_ptr<RecordSet>> m_nested;  // records x nested columns, once one is asked for
+  std::deque<std::string> m_formatted;               // texts of larger integers handed out
   std::size_t m_next = 0;
 };
 
 // The record set handed to Quillet: it also owns the plan and keeps the model alive, since the
-// cells point into it (text handed out by GetData stays valid while the record set lives).
-// The parts are a base listed first, so the plan exists before the RecordSet base refers to it.
+// cells are read from its stores (text handed out by GetData stays valid while the record set
+// lives). The parts are a base listed first, so the plan exists before the RecordSet base refers
+// to it.
 struct TopLevelParts {
   std::shared_ptr<const Model> model;
   std::unique_ptr<Plan> plan;
 };
 class TopLevelRecordSet : private TopLevelParts, public RecordSet {
  public:
-  TopLevelRecordSet(TopLevelParts parts, const std::vector<Object>& objects)
-      : TopLevelParts(std::move(parts)), RecordSet(*plan, objects.data(), objects.size()) {}
+  TopLevelRecordSet(TopLevelParts parts, std::uint32_t count)
+      : TopLevelParts(std::move(parts)), RecordSet(*plan, 0, count) {}
 };
 
-const char kEmptyText[] = "";
-
 CString Record::GetValue(int nCol) {
-  if (!m_pSet->Valid(nCol)) return {};
-  const Value* v = m_pSet->Cell(m_nIndex, nCol);
-  if (!v || v->null || m_pSet->GetColumnType(nCol) == kValueNested) return {};
-  return v->text;
+  if (!m_pSet->Valid(nCol) || m_pSet->GetColumnType(nCol) == kValueNested) return {};
+  return m_pSet->Text(m_nIndex, nCol);
 }
 
 void Record::GetData(void*& pOut, int nCol) {
@@ -231,15 +286,13 @@ void Record::GetData(void*& pOut, int nCol) {
     pOut = m_pSet->Nested(m_nIndex, nCol);
     return;
   }
-  const Value* v = m_pSet->Cell(m_nIndex, nCol);
-  pOut = const_cast<char*>(v && !v->null ? v->text.c_str() : kEmptyText);
+  pOut = const_cast<char*>(m_pSet->CText(m_nIndex, nCol));
 }
 
 BOOL Record::IsNull(int nCol) {
   if (!m_pSet->Valid(nCol)) return TRUE;
   if (m_pSet->IsGroup(nCol)) return FALSE;
-  const Value* v = m_pSet->Cell(m_nIndex, nCol);
-  return !v || v->null;
+  return m_pSet->At(m_nIndex, nCol).IsNull();
 }
 
 int Record::GetValueCount() { return m_pSet->GetColumnCount(); }
@@ -255,9 +308,10 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery) {
   const auto* root = dynamic_cast<const RootNode*>(pQuery);
   if (!root) return nullptr;
-  TopLevelParts parts{root->GetModelPtr(), std::make_unique<Plan>()};
-  AddColumns(*root, *parts.plan);
-  return new TopLevelRecordSet(std::move(parts), root->GetType().objects);
+  TopLevelParts parts{root->GetModelPtr(), MakePlan(*root)};
+  ReadPlan(*parts.plan);
+  const auto count = static_cast<std::uint32_t>(parts.plan->store->Size());
+  return new TopLevelRecordSet(std::move(parts), count);
 }
 
 }  // namespace modelhost

@@ -1,12 +1,10 @@
 // The JSON model document (docs/model-document.md): a direct picture of the model structure.
 // Every error names the file, the JSON pointer of the offending place and what was expected.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+// Places are kept as chains of parents and spelt out only for a message, so reading costs memory
+// in proportion to the document, however deep it nests.
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,168 +12,67 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/json_document.h"
 #include "modelhost/loaders.h"
+#include "modelhost/model_file.h"
 
 namespace modelhost {
 
 namespace {
 
-// Objects keep their members in document order, so that the first mistake in the file is the one
-// reported.
-using json = nlohmann::ordered_json;
+using json = JsonDocument;
 
-// One reference token of a JSON pointer (RFC 6901): '~' and '/' escaped.
-std::string Token(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
+std::string Member(const std::string& path, std::string_view name) {
+  return path + "/" + JsonPointerToken(name);
 }
-
-std::string Member(const std::string& path, std::string_view name) { return path + "/" + Token(name); }
 std::string Index(const std::string& path, std::size_t i) { return path + "/" + std::to_string(i); }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw ModelError(path + ": cannot read the file: " + std::strerror(errno));
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const int error = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (error) throw ModelError(path + ": cannot read the file: " + std::strerror(error));
-  return text;
-}
+// Where a value is, kept as a chain so that the JSON pointer is only spelt out for a message. The
+// chain is as long as the document is deep, which the property depth limit bounds.
+struct Where {
+  const Where* parent;
+  std::string_view text;  // Prefix: a whole pointer; Member: a member name
+  std::size_t index;      // Index: an array index
+  enum Kind { Prefix, Member, Index } kind;
 
-// The parsed document, built from the parser's events: the same tree the library's own parser
-// builds, except that a member appearing twice in one object is refused (the library would keep
-// the last one silently, losing what was written first).
-class DocumentBuilder : public nlohmann::json_sax<json> {
- public:
-  explicit DocumentBuilder(const std::string& file) : m_file(file) {}
-
-  json& Root() { return m_root; }
-
-  bool null() override { return Put(json(nullptr)); }
-  bool boolean(bool b) override { return Put(json(b)); }
-  bool number_integer(number_integer_t i) override { return Put(json(i)); }
-  bool number_unsigned(number_unsigned_t u) override { return Put(json(u)); }
-  bool number_float(number_float_t f, const string_t&) override { return Put(json(f)); }
-  bool string(string_t& s) override { return Put(json(std::move(s))); }
-  bool binary(binary_t& b) override { return Put(json::binary(std::move(b))); }
-  bool start_object(std::size_t) override {
-    Put(json::object());
-    m_frames.push_back({m_pLast, {}, {}});
-    return true;
-  }
-  bool key(string_t& k) override {
-    Frame& f = m_frames.back();
-    const auto& members = *f.pValue->get_ptr<json::object_t*>();
-    // Objects are small: a scan, until one is large enough for a set.
-    constexpr std::size_t kScan = 32;
-    bool bTwice = false;
-    if (members.size() < kScan) {
-      for (const auto& member : members) bTwice = bTwice || member.first == k;
-    } else {
-      if (f.keys.empty())
-        for (const auto& member : members) f.keys.insert(member.first);
-      bTwice = !f.keys.insert(k).second;
+  std::string Str() const {
+    std::vector<const Where*> chain;
+    for (const Where* w = this; w; w = w->parent) chain.push_back(w);
+    std::string s;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Where& w = **it;
+      switch (w.kind) {
+        case Prefix:
+          s.append(w.text);
+          break;
+        case Member:
+          s = modelhost::Member(s, w.text);
+          break;
+        case Index:
+          s = modelhost::Index(s, w.index);
+          break;
+      }
     }
-    if (bTwice)
-      throw ModelError(m_file + ": " + Path() + "/" + Token(k) + ": the member appears twice in this object");
-    f.key = std::move(k);
-    return true;
+    return s;
   }
-  bool end_object() override {
-    m_frames.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    Put(json::array());
-    m_frames.push_back({m_pLast, {}, {}});
-    return true;
-  }
-  bool end_array() override {
-    m_frames.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const json::exception& e) override {
-    // "[json.exception.parse_error.101] parse error at line 3, column 7: ..." without the tag.
-    std::string what = e.what();
-    if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-      what.erase(0, end + 2);
-    throw ModelError(m_file + ": not a JSON document: " + what);
-  }
-
- private:
-  struct Frame {
-    json* pValue;
-    std::string key;                       // the member being read, for an object, until it is put
-    std::unordered_set<std::string> keys;  // the members so far, for a large object
-  };
-
-  bool Put(json&& value) {
-    if (m_frames.empty()) {
-      m_root = std::move(value);
-      m_pLast = &m_root;
-      return true;
-    }
-    Frame& f = m_frames.back();
-    if (f.pValue->is_array()) {
-      auto& elements = *f.pValue->get_ptr<json::array_t*>();
-      m_pLast = &elements.emplace_back(std::move(value));
-    } else {
-      // The member is new (key refused it otherwise): append it without searching again.
-      auto& members = *f.pValue->get_ptr<json::object_t*>();
-      m_pLast = &members.emplace_back(std::move(f.key), std::move(value)).second;
-    }
-    return true;
-  }
-  // The JSON pointer of the innermost open object or array: each enclosing one's open value is its
-  // last element or member.
-  std::string Path() const {
-    std::string path;
-    for (std::size_t i = 0; i + 1 < m_frames.size(); ++i) {
-      const json& v = *m_frames[i].pValue;
-      path += v.is_array() ? Index("", v.size() - 1)
-                           : Member("", v.get_ptr<const json::object_t*>()->back().first);
-    }
-    return path;
-  }
-
-  const std::string& m_file;
-  json m_root;
-  json* m_pLast = nullptr;
-  std::vector<Frame> m_frames;
 };
-
-json Parse(const std::string& text, const std::string& file) {
-  DocumentBuilder builder(file);
-  json::sax_parse(text, &builder);
-  return std::move(builder.Root());
-}
 
 // The names and ids by which objects of one level (an object type, or a nested property) name
 // their values: the leaves and nested properties of the level, looking through groups.
 struct Level {
+  ObjectStore* store = nullptr;
   std::vector<const Property*> properties;  // in tree order
   std::unordered_map<std::string_view, const Property*> byName;
   std::unordered_map<std::int32_t, const Property*> byId;
   std::unordered_set<std::string_view> groupNames;
   std::unordered_map<std::int32_t, std::unique_ptr<Level>> nested;  // by nested property id
+  // Per slot: the number of the object that last gave it a value, to refuse a second value.
+  std::vector<std::size_t> givenBy;
 };
 
 class Reader {
  public:
-  explicit Reader(std::string file) : m_file(std::move(file)) {}
+  Reader(std::string file, const LoadOptions& options) : m_file(std::move(file)), m_options(options) {}
 
   // Strings of objects' values are moved out of doc.
   Model Read(json& doc) {
@@ -192,9 +89,10 @@ class Reader {
       const std::string path = Member(root, "types");
       json& types = doc["types"];
       Array(types, path);
+      // Each type's objects are read into its store before the next type is read, so the first
+      // mistake in the document is the one reported; the types never move meanwhile.
       model.types.reserve(types.size());
-      for (std::size_t i = 0; i < types.size(); ++i)
-        model.types.push_back(ReadType(types[i], Index(path, i)));
+      for (std::size_t i = 0; i < types.size(); ++i) ReadType(model, types[i], Index(path, i));
     }
 
     if (doc.contains("categories")) {
@@ -211,7 +109,7 @@ class Reader {
       for (const ObjectType& type : model.types) all.typeIds.push_back(type.id);
       model.categories.push_back(std::move(all));
     }
-    model.Index();
+    model.Finish();
     return model;
   }
 
@@ -281,10 +179,28 @@ class Reader {
     return id;
   }
 
-  ObjectType ReadType(json& value, const std::string& path) {
+  // Where each property of the type being read was defined: its parent's entry (or none, for the
+  // type's own properties) and its index in the parent's "properties". Spelt out only for a
+  // message.
+  struct PropertyPlace {
+    std::uint32_t parent;
+    std::uint32_t index;
+  };
+  static constexpr std::uint32_t kTypeLevel = UINT32_MAX;
+  std::string PlaceOf(std::uint32_t place) const {
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t p = place; p != kTypeLevel; p = m_places[p].parent)
+      indices.push_back(m_places[p].index);
+    std::string path = m_typePath;
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+      path = Index(Member(path, "properties"), *it);
+    return path;
+  }
+
+  void ReadType(Model& model, json& value, const std::string& path) {
     const json& object = Object(value, path, "an object type: an object with name, id and properties");
     CheckMembers(object, path, {"name", "id", "picture", "properties", "objects"});
-    ObjectType type;
+    ObjectType& type = model.types.emplace_back();
     type.name = Name(object, path);
     type.id = Id(object, path);
     if (auto [it, inserted] = m_typeIds.emplace(type.id, path); !inserted)
@@ -295,36 +211,45 @@ class Reader {
     type.root.kind = Property::Nested;
     type.root.valueType = kValueNested;
 
-    std::unordered_map<std::int32_t, std::string> propertyIds;
-    if (object.contains("properties"))
-      ReadProperties(object["properties"], Member(path, "properties"), type.root, propertyIds);
+    m_typePath = path;
+    m_places.clear();
+    m_propertyPlaces.clear();
+    if (object.contains("properties")) ReadProperties(object["properties"], kTypeLevel, type.root, 1);
 
-    const std::unique_ptr<Level> level = MakeLevel(type.root, propertyIds);
+    model.Finish();
+    const std::unique_ptr<Level> level = MakeLevel(model, type, type.root, model.Objects(type));
     if (object.contains("objects")) {
       const std::string objectsPath = Member(path, "objects");
-      type.objects = ReadObjects(value["objects"], Where{nullptr, objectsPath, 0, Where::Prefix}, *level);
+      ReadObjects(model, type, value["objects"], Where{nullptr, objectsPath, 0, Where::Prefix}, *level);
     }
-    return type;
   }
 
-  void ReadProperties(const json& value, const std::string& path, Property& parent,
-                      std::unordered_map<std::int32_t, std::string>& ids) {
+  void ReadProperties(const json& value, std::uint32_t parentPlace, Property& parent, int depth) {
+    const std::string path = parentPlace == kTypeLevel ? Member(m_typePath, "properties")
+                                                       : Member(PlaceOf(parentPlace), "properties");
     const json& properties = Array(value, path);
+    if (depth > kMaxPropertyDepth)
+      Fail(path, "properties nested deeper than " + std::to_string(kMaxPropertyDepth) +
+                     " levels; a model may nest at most that deep");
     parent.children.reserve(properties.size());
     for (std::size_t i = 0; i < properties.size(); ++i) {
-      const std::string at = Index(path, i);
-      const json& object = Object(properties[i], at, "a property: an object with name and id");
-      CheckMembers(object, at, {"name", "id", "kind", "valueType", "exclusive", "properties"});
+      const auto place = static_cast<std::uint32_t>(m_places.size());
+      m_places.push_back({parentPlace, static_cast<std::uint32_t>(i)});
+      // Paths of the properties are spelt out only for a message; each is short-lived.
+      const json& object = properties[i];
+      if (!object.is_object()) Fail(Index(path, i), "expected a property: an object with name and id");
+      CheckMembers(object, Index(path, i), {"name", "id", "kind", "valueType", "exclusive", "properties"});
       Property& p = parent.children.emplace_back();
-      p.name = Name(object, at);
-      p.id = Id(object, at);
-      if (auto [it, inserted] = ids.emplace(p.id, at); !inserted)
-        Fail(Member(at, "id"),
-             "the id " + std::to_string(p.id) + " is already used in this object type by " + it->second);
-      p.exclusive = Boolean(object, "exclusive", at);
+      p.name = Name(object, Index(path, i));
+      p.id = Id(object, Index(path, i));
+      if (auto [it, inserted] = m_propertyPlaces.emplace(p.id, place); !inserted)
+        Fail(Member(Index(path, i), "id"), "the id " + std::to_string(p.id) +
+                                               " is already used in this object type by " +
+                                               PlaceOf(it->second));
+      p.exclusive = Boolean(object, "exclusive", Index(path, i));
 
       std::string kind = "property";
-      if (object.contains("kind")) kind = String(object["kind"], Member(at, "kind"), false);
+      if (object.contains("kind")) kind = String(object["kind"], Member(Index(path, i), "kind"), false);
       if (kind == "property")
         p.kind = Property::Leaf;
       else if (kind == "nested")
@@ -332,20 +257,21 @@ class Reader {
       else if (kind == "group")
         p.kind = Property::Group;
       else
-        Fail(Member(at, "kind"), "expected \"property\", \"nested\" or \"group\"");
+        Fail(Member(Index(path, i), "kind"), "expected \"property\", \"nested\" or \"group\"");
 
       if (p.kind == Property::Leaf) {
-        p.valueType = object.contains("valueType") ? ValueTypeOf(object["valueType"], Member(at, "valueType"))
-                                                   : static_cast<int>(kValueText);
+        p.valueType = object.contains("valueType")
+                          ? ValueTypeOf(object["valueType"], Member(Index(path, i), "valueType"))
+                          : static_cast<int>(kValueText);
         if (object.contains("properties"))
-          Fail(Member(at, "properties"),
+          Fail(Member(Index(path, i), "properties"),
                "a plain property has no properties; give \"kind\": \"nested\" or \"group\"");
       } else {
         p.valueType = kValueNested;
         if (object.contains("valueType"))
-          Fail(Member(at, "valueType"), "only a plain property has a value type, not a " + kind);
-        if (object.contains("properties"))
-          ReadProperties(object["properties"], Member(at, "properties"), p, ids);
+          Fail(Member(Index(path, i), "valueType"), "only a plain property has a value type, not a " + kind);
+        // The depth limit bounds this recursion.
+        if (object.contains("properties")) ReadProperties(object["properties"], place, p, depth + 1);
       }
     }
   }
@@ -362,28 +288,31 @@ class Reader {
     Fail(path, "expected \"integer\", \"real\", \"text\", \"boolean\" or \"date\"");
   }
 
-  // The level of node's objects; ids locates properties for messages.
-  std::unique_ptr<Level> MakeLevel(const Property& node,
-                                   const std::unordered_map<std::int32_t, std::string>& ids) {
+  // The level of node's objects, kept in store. The depth limit bounds the recursion.
+  std::unique_ptr<Level> MakeLevel(const Model& model, const ObjectType& type, const Property& node,
+                                   ObjectStore& store) {
     auto level = std::make_unique<Level>();
-    AddToLevel(node, *level, ids);
+    level->store = &store;
+    level->givenBy.assign(static_cast<std::size_t>(store.SlotCount()), SIZE_MAX);
+    AddToLevel(model, type, node, *level);
     return level;
   }
-  void AddToLevel(const Property& node, Level& level,
-                  const std::unordered_map<std::int32_t, std::string>& ids) {
+  void AddToLevel(const Model& model, const ObjectType& type, const Property& node, Level& level) {
     for (const Property& p : node.children) {
       if (p.kind == Property::Group) {
         level.groupNames.insert(p.name);
-        AddToLevel(p, level, ids);
+        AddToLevel(model, type, p, level);
         continue;
       }
       if (auto [it, inserted] = level.byName.emplace(p.name, &p); !inserted)
-        Fail(Member(ids.at(p.id), "name"), "the name \"" + p.name + "\" is already used on this level by " +
-                                               ids.at(it->second->id) +
-                                               " (objects name their values by property name)");
+        Fail(Member(PlaceOf(m_propertyPlaces.at(p.id)), "name"),
+             "the name \"" + p.name + "\" is already used on this level by " +
+                 PlaceOf(m_propertyPlaces.at(it->second->id)) +
+                 " (objects name their values by property name)");
       level.byId.emplace(p.id, &p);
       level.properties.push_back(&p);
-      if (p.kind == Property::Nested) level.nested.emplace(p.id, MakeLevel(p, ids));
+      if (p.kind == Property::Nested)
+        level.nested.emplace(p.id, MakeLevel(model, type, p, *model.NestedStore(type, p.id)));
     }
   }
 
@@ -402,47 +331,31 @@ class Reader {
     return it == level.byId.end() ? nullptr : it->second;
   }
 
-  // Where a value is, kept as a chain so that the JSON pointer is only spelt out for a message.
-  struct Where {
-    const Where* parent;
-    std::string_view text;  // Prefix: a whole pointer; Member: a member name
-    std::size_t index;      // Index: an array index
-    enum Kind { Prefix, Member, Index } kind;
-
-    std::string Str() const {
-      std::string s = parent ? parent->Str() : std::string();
-      switch (kind) {
-        case Prefix:
-          return s.append(text);
-        case Member:
-          return modelhost::Member(s, text);
-        case Index:
-          return modelhost::Index(s, index);
-      }
-      return s;
-    }
-  };
-
-  std::vector<modelhost::Object> ReadObjects(json& value, const Where& where, const Level& level) {
+  // Appends the objects of an array to the level's store; returns how many there were.
+  std::size_t ReadObjects(const Model& model, const ObjectType& type, json& value, const Where& where,
+                          Level& level) {
     if (!value.is_array()) Fail(where.Str(), "expected an array");
-    std::vector<modelhost::Object> out;
-    out.reserve(value.size());
+    ObjectStore& store = *level.store;
     for (std::size_t i = 0; i < value.size(); ++i) {
+      if (++m_nObjects % 4096 == 0) CheckCancelled(m_options, m_file);
       const Where at{&where, {}, i, Where::Index};
       json& object = value[i];
       if (!object.is_object()) Fail(at.Str(), "expected an object: property names with their values");
-      modelhost::Object& o = out.emplace_back();
-      o.values.reserve(object.size());
+      const std::size_t o = store.AddObject();
+      const std::size_t stamp = m_nObjects;
       for (auto& [key, v] : object.items()) {
         const Where valueAt{&at, key, 0, Where::Member};
         const Property* p = Find(level, key);
         if (!p) UnknownProperty(level, key, valueAt.Str());
-        if (!o.values.emplace(p->id, ReadValue(v, valueAt, *p, level)).second)
+        const int slot = store.SlotOf(p->id);
+        if (level.givenBy[static_cast<std::size_t>(slot)] == stamp)
           Fail(valueAt.Str(),
                "the property " + std::to_string(p->id) + " already has a value in this object");
+        level.givenBy[static_cast<std::size_t>(slot)] = stamp;
+        store.Set(o, slot, ReadValue(model, type, v, valueAt, *p, level));
       }
     }
-    return out;
+    return value.size();
   }
 
   [[noreturn]] void UnknownProperty(const Level& level, const std::string& key,
@@ -458,25 +371,35 @@ class Reader {
                                         : "no property of that name or id; expected one of: " + known);
   }
 
-  Value ReadValue(json& v, const Where& where, const Property& p, const Level& level) {
-    if (v.is_null()) return Value::Null();
+  Cell ReadValue(const Model& model, const ObjectType& type, json& v, const Where& where, const Property& p,
+                 const Level& level) {
+    if (v.is_null()) return Cell();
+    TextArena& texts = level.store->MutableTexts();
     if (p.kind == Property::Nested) {
       if (!v.is_array()) Fail(where.Str(), "expected an array of objects (or null)");
-      return Value::Collection(ReadObjects(v, where, *level.nested.at(p.id)));
+      Level& nested = *level.nested.at(p.id);
+      const std::size_t begin = nested.store->Size();
+      const std::size_t count = ReadObjects(model, type, v, where, nested);
+      if (count > Cell::kMaxCount) Fail(where.Str(), "more objects in one collection than a model can hold");
+      return Cell::Nested(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(count));
     }
     switch (p.valueType) {
       case kValueInteger:
         if (!v.is_number_integer()) Fail(where.Str(), "expected an integer (or null)");
-        return Value::Text(v.dump());
+        if (v.is_number_unsigned()
+                ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(Cell::kMaxInteger)
+                : v.get<std::int64_t>() >= Cell::kMinInteger && v.get<std::int64_t>() <= Cell::kMaxInteger)
+          return Cell::Integer(v.get<std::int64_t>());
+        return Cell::Text(texts.Add(v.dump()));
       case kValueReal:
         if (!v.is_number()) Fail(where.Str(), "expected a number (or null)");
-        return Value::Text(v.dump());
+        return Cell::Text(texts.Add(v.dump()));
       case kValueBoolean:
         if (!v.is_boolean()) Fail(where.Str(), "expected true or false (or null)");
-        return Value::Text(v.get<bool>() ? "true" : "false");
+        return Cell::Boolean(v.get<bool>());
       default:
         if (!v.is_string()) Fail(where.Str(), "expected a string (or null)");
-        return Value::Text(std::move(v.get_ref<std::string&>()));
+        return Cell::Text(texts.Add(v.get_ref<const std::string&>()));
     }
   }
 
@@ -508,15 +431,24 @@ class Reader {
   }
 
   std::string m_file;
-  std::unordered_map<std::int32_t, std::string> m_typeIds;  // id -> where it was defined
+  const LoadOptions& m_options;
+  std::unordered_map<std::int32_t, std::string> m_typeIds;           // id -> where it was defined
+  std::string m_typePath;                                            // the type being read
+  std::vector<PropertyPlace> m_places;                               // of its properties
+  std::unordered_map<std::int32_t, std::uint32_t> m_propertyPlaces;  // by id
+  std::size_t m_nObjects = 0;
 };
 
 }  // namespace
 
-Model LoadJsonDocument(const std::string& path) {
-  const std::string text = ReadWholeFile(path);
-  json doc = Parse(text, path);
-  return Reader(path).Read(doc);
+Model LoadJsonText(std::string_view text, const std::string& where, const LoadOptions& options) {
+  json doc = ParseJsonDocument(text, where, options);
+  return Reader(where, options).Read(doc);
+}
+
+Model LoadJsonDocument(const std::string& path, const LoadOptions& options) {
+  const std::string text = ReadModelFile(path, options);
+  return LoadJsonText(text, path, options);
 }
 
 }  // namespace modelhost

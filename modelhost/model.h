@@ -1,7 +1,7 @@
 // The reference host's model in memory: categories of object types, each object type with its
-// property tree and its objects, each object with values and nested collections. Every loader
-// (SQLite database, SQL script, JSON model document) builds this one structure; the host classes
-// present it to Quillet.
+// property tree and a store of its objects (object_store.h), each nested property with a store of
+// the objects of its collections. Every loader (SQLite database, SQL script, JSON model document)
+// builds this one structure; the host classes present it to Quillet.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "modelhost/object_store.h"
+#include "modelhost/text_arena.h"
 
 namespace modelhost {
 
@@ -34,41 +37,12 @@ struct Property {
   std::vector<Property> children;
 };
 
-struct Object;
-
-// A value of an object: null, a text (every plain value is kept as its text), or for a Nested
-// property the collection of objects below it.
-struct Value {
-  bool null = true;
-  std::string text;
-  std::vector<Object> nested;
-
-  // Defined below Object: building a collection needs the complete type.
-  static Value Null();
-  static Value Text(std::string s);
-  static Value Collection(std::vector<Object> objects);
-};
-
-struct Object {
-  // Values by property id. Properties without an entry are null.
-  std::unordered_map<std::int32_t, Value> values;
-  const Value* Find(std::int32_t propertyId) const {
-    auto it = values.find(propertyId);
-    return it == values.end() ? nullptr : &it->second;
-  }
-};
-
-inline Value Value::Null() { return {}; }
-inline Value Value::Text(std::string s) { return {false, std::move(s), {}}; }
-inline Value Value::Collection(std::vector<Object> objects) { return {false, {}, std::move(objects)}; }
-
 struct ObjectType {
   std::string name;
   std::int32_t id = 0;
   // root.id == id; root.children are the properties of the type.
   Property root;
   bool picture = false;  // a diagram type: its sections are pictures
-  std::vector<Object> objects;
 };
 
 struct Category {
@@ -77,21 +51,62 @@ struct Category {
   std::vector<std::int32_t> typeIds;  // in display order
 };
 
-struct Model {
+// Property trees may be at most this deep (a type's own properties are level 1): every walk over
+// a tree, in the host and in Quillet, stays far from the stack's limits.
+constexpr int kMaxPropertyDepth = 100;
+
+class Model {
+ public:
+  Model();
+  Model(Model&&) noexcept;
+  Model& operator=(Model&&) noexcept;
+  ~Model();
+
   std::string name;
   std::vector<Category> categories;
   std::vector<ObjectType> types;
 
-  // Call once the types are in place; FindType is then a hash lookup.
-  void Index();
+  // Call once the types and their property trees are complete: indexes the types by id and makes
+  // an empty store for each type and each nested property. A finished type and its tree must not
+  // change or move afterwards; types may still be added (reserve `types` first) and are finished
+  // by the next call, so a loader can fill one type's store before it reads the next type. A call
+  // with no new types does nothing.
+  void Finish();
+  void Index() { Finish(); }
   const ObjectType* FindType(std::int32_t id) const;
 
+  // The objects of a type of this model.
+  ObjectStore& Objects(const ObjectType& type) const;
+  // The store of a nested property of a type: every collection of that property, one after the
+  // other. Null when the type has no nested property of that id.
+  ObjectStore* NestedStore(const ObjectType& type, std::int32_t propertyId) const;
+
+  TextArena& Texts() const { return *m_texts; }
+  // The source the stores read lazily from; the model keeps it (an open database connection)
+  // until it is destroyed.
+  void SetSource(std::unique_ptr<LazySource> source);
+
  private:
+  struct TypeStores {
+    std::unique_ptr<ObjectStore> objects;
+    std::vector<std::pair<std::int32_t, std::unique_ptr<ObjectStore>>> nested;  // by property id
+  };
+  std::unique_ptr<TextArena> m_texts;
+  std::vector<TypeStores> m_stores;  // parallel to types
   std::unordered_map<std::int32_t, std::size_t> m_typeIndex;
+  const ObjectType* m_finishedTypes = nullptr;  // types.data() when last finished
+  // Last: destroyed first, while the stores it fills still exist.
+  std::unique_ptr<LazySource> m_source;
 };
 
 // Thrown by the loaders for input they cannot read: the message says where and what was expected.
 class ModelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown when loading was stopped: the user pressed Ctrl-C.
+class LoadCancelled : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -1,7 +1,13 @@
 // quillet model show MODEL
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
@@ -20,7 +26,11 @@ constexpr const char* kHelp =
     "names or ids.\n"
     "\n"
     "MODEL is a SQLite database, an SQL script or a JSON model document.\n"
-    "Exit status: 0 done, 2 bad usage or a model that cannot be read.\n";
+    "\n"
+    "      --script-time-limit SECONDS  stop an SQL script that runs longer (default 120; 0: none)\n"
+    "      --script-memory-limit MIB    stop an SQL script that needs more memory (default 1024;\n"
+    "                                   0: none)\n"
+    "Exit status: 0 done, 1 cancelled (Ctrl-C), 2 bad usage or a model that cannot be read.\n";
 
 const char* ValueTypeName(int nType) {
   switch (nType) {
@@ -41,31 +51,45 @@ const char* ValueTypeName(int nType) {
   }
 }
 
-void PrintProperty(const modelhost::Property& p, int nDepth) {
-  std::string line(static_cast<std::size_t>(nDepth) * 2, ' ');
-  line += p.name + " (id " + std::to_string(p.id) + ") ";
-  switch (p.kind) {
-    case modelhost::Property::Leaf:
-      line += std::string("property, ") + ValueTypeName(p.valueType);
-      break;
-    case modelhost::Property::Nested:
-      line += "nested";
-      break;
-    case modelhost::Property::Group:
-      line += "group";
-      break;
+// One line per property, indented by depth; a tree is walked with a stack of its open nodes, so
+// no depth of nesting can exhaust the program's stack.
+void PrintProperties(const modelhost::Property& root, int nDepth) {
+  std::vector<std::pair<const modelhost::Property*, std::size_t>> open{{&root, 0}};
+  std::string line;
+  while (!open.empty()) {
+    auto& [node, next] = open.back();
+    if (next == node->children.size()) {
+      open.pop_back();
+      continue;
+    }
+    const modelhost::Property& p = node->children[next++];
+    line.assign(static_cast<std::size_t>(nDepth + static_cast<int>(open.size()) - 1) * 2, ' ');
+    line += p.name + " (id " + std::to_string(p.id) + ") ";
+    switch (p.kind) {
+      case modelhost::Property::Leaf:
+        line += std::string("property, ") + ValueTypeName(p.valueType);
+        break;
+      case modelhost::Property::Nested:
+        line += "nested";
+        break;
+      case modelhost::Property::Group:
+        line += "group";
+        break;
+    }
+    if (p.exclusive) line += ", exclusive";
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (!p.children.empty()) open.emplace_back(&p, 0);
   }
-  if (p.exclusive) line += ", exclusive";
-  std::printf("%s\n", line.c_str());
-  for (const modelhost::Property& child : p.children) PrintProperty(child, nDepth + 1);
 }
 
-void PrintType(const modelhost::ObjectType& type, int nDepth) {
+void PrintType(const modelhost::Model& model, const modelhost::ObjectType& type, int nDepth) {
   const std::string indent(static_cast<std::size_t>(nDepth) * 2, ' ');
-  const std::size_t nObjects = type.objects.size();
+  // Counting the objects reads them, and only them.
+  const std::size_t nObjects = model.Objects(type).Size();
   std::printf("%sobject type %s (id %d)%s: %zu object%s\n", indent.c_str(), type.name.c_str(), type.id,
               type.picture ? ", picture" : "", nObjects, nObjects == 1 ? "" : "s");
-  for (const modelhost::Property& p : type.root.children) PrintProperty(p, nDepth + 1);
+  PrintProperties(type.root, nDepth + 1);
 }
 
 int Show(std::span<const std::string> args) {
@@ -76,8 +100,9 @@ int Show(std::span<const std::string> args) {
       return cli::kExitOk;
     }
     cli::ExpectPositionals(a, {"MODEL"});
-    modelhost::Model model = session::LoadModelFile(a.positionals[0]);
-    model.Index();
+    const auto kept = std::make_shared<const modelhost::Model>(session::LoadModelFile(a.positionals[0]));
+    session::KeepUntilExit(kept);
+    const modelhost::Model& model = *kept;
 
     std::printf("model %s\n", model.name.c_str());
     std::set<std::int32_t> shown;
@@ -85,7 +110,7 @@ int Show(std::span<const std::string> args) {
       std::printf("category %s (id %d)\n", category.name.c_str(), category.id);
       for (std::int32_t id : category.typeIds) {
         if (const modelhost::ObjectType* type = model.FindType(id)) {
-          PrintType(*type, 1);
+          PrintType(model, *type, 1);
           shown.insert(id);
         }
       }
@@ -95,8 +120,10 @@ int Show(std::span<const std::string> args) {
       if (shown.count(type.id)) continue;
       if (!bHeading) std::printf("without a category\n");
       bHeading = true;
-      PrintType(type, 1);
+      PrintType(model, type, 1);
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
     return cli::kExitOk;
   });
 }

@@ -2,11 +2,15 @@
 // preferences, and a model connected as Quillet's host.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modelhost/host.h"
 #include "modelhost/model.h"
+
+class CProgressView;
 
 namespace session {
 
@@ -28,12 +32,18 @@ std::string FolderOf(const std::string& path);
 std::string StemOf(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
+// The limits of an SQL script given as a model: --script-time-limit SECONDS and
+// --script-memory-limit MIB, which every command that reads a model accepts anywhere before a
+// "--". Takes them out of args; throws cli::UsageError for a value that is not a whole number.
+void TakeScriptLimitOptions(std::vector<std::string>& args);
+
 // A model loaded from a file and connected as Quillet's host for the lifetime of this object.
 // Only one session is connected at a time: a new one replaces the connection of the last.
+// Ctrl-C is Cancel from the start of loading to the end of the session: it stops the load, or
+// the run at its next check. The model is kept until the process ends (KeepUntilExit).
 class ModelSession {
  public:
-  // Loads the model at path. Throws cli::InputError when the file is missing or the model
-  // cannot be read (with the loader's message).
+  // Loads the model at path, as LoadModelFile does.
   explicit ModelSession(const std::string& path);
   ~ModelSession();
   ModelSession(const ModelSession&) = delete;
@@ -45,11 +55,20 @@ class ModelSession {
 
  private:
   std::string m_path;
+  std::unique_ptr<CProgressView> m_interrupts;  // holds Ctrl-C as Cancel
   std::shared_ptr<const modelhost::Model> m_model;
   std::unique_ptr<modelhost::ModelInterface> m_interface;
 };
 
-// Loads a model without connecting it (for commands that only read it). Throws cli::InputError.
+// Keeps a model until the process ends instead of freeing it object by object (with its SQLite
+// connection) just before the process ends anyway; the system takes the whole process apart at
+// once. For models a command is done with.
+void KeepUntilExit(std::shared_ptr<const modelhost::Model> model);
+
+// Loads a model without connecting it (for commands that only read it), under the script limits.
+// Throws cli::InputError when the file is missing, is not a regular file or the model cannot be
+// read (with the loader's message, which names the file and the cause), and a plain error (exit
+// status 1) when Ctrl-C cancelled the load.
 modelhost::Model LoadModelFile(const std::string& path);
 
 }  // namespace session

@@ -19,15 +19,16 @@
 #include "quillet/platform/shell.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
+#include "tests/unit/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using modelhost::Cell;
 using modelhost::ModelInterface;
-using modelhost::Object;
+using modelhost::ObjectStore;
 using modelhost::ObjectType;
 using modelhost::Property;
-using modelhost::Value;
 
 Property Leaf(const char* name, std::int32_t id, int valueType, bool exclusive = false) {
   return {name, id, Property::Leaf, exclusive, valueType, {}};
@@ -54,16 +55,6 @@ std::shared_ptr<const modelhost::Model> SampleModel() {
             Node("Inspections", 30, Property::Nested,
                  {Leaf("Date", 31, modelhost::kValueDate),
                   Node("Result", 35, Property::Group, {Leaf("Passed", 32, modelhost::kValueBoolean)})})});
-  Object march, september, athena, belka;
-  march.values = {{31, Value::Text("2024-03-02")}, {32, Value::Text("true")}};
-  september.values = {{31, Value::Text("2024-09-14")}, {32, Value::Null()}};
-  athena.values = {{11, Value::Text("Αθηνά")},
-                   {12, Value::Text("64")},
-                   {21, Value::Text("29.5")},
-                   {30, Value::Collection({march, september})}};
-  belka.values = {{11, Value::Text("Белка")}, {12, Value::Null()}};
-  tram.objects = {athena, belka};
-
   ObjectType map;
   map.name = "Network map";
   map.id = 90;
@@ -72,7 +63,28 @@ std::shared_ptr<const modelhost::Model> SampleModel() {
 
   model->types = {tram, map};
   model->categories = {{"Fleet", 1, {10}}, {"Diagrams", 2, {90, 999}}};
-  model->Index();
+  model->Finish();
+
+  // Athena with every value and two inspections, one passed and one with a null result; Belka
+  // with nulls and no inspections.
+  ObjectStore& trams = model->Objects(model->types[0]);
+  ObjectStore& inspections = *model->NestedStore(model->types[0], 30);
+  const auto set = [](ObjectStore& store, std::size_t o, std::int32_t id, Cell cell) {
+    store.Set(o, store.SlotOf(id), cell);
+  };
+  const auto text = [](ObjectStore& store, std::size_t o, std::int32_t id, const char* value) {
+    store.SetText(o, store.SlotOf(id), value);
+  };
+  const std::size_t march = inspections.AddObject(), september = inspections.AddObject();
+  text(inspections, march, 31, "2024-03-02");
+  set(inspections, march, 32, Cell::Boolean(true));
+  text(inspections, september, 31, "2024-09-14");
+  const std::size_t athena = trams.AddObject(), belka = trams.AddObject();
+  text(trams, athena, 11, "Αθηνά");
+  set(trams, athena, 12, Cell::Integer(64));
+  text(trams, athena, 21, "29.5");
+  set(trams, athena, 30, Cell::Nested(static_cast<std::uint32_t>(march), 2));
+  text(trams, belka, 11, "Белка");
   return model;
 }
 
@@ -346,8 +358,8 @@ TEST_F(ModelHost, RecordSetOnlyForItsOwnTrees) {
 }
 
 TEST_F(ModelHost, ReportsFolderIsRememberedInTheSettingsFolder) {
-  const fs::path dir = fs::temp_directory_path() / ("qlt-mh-folder-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const TempFolder temp;
+  const fs::path dir = temp.path();
   const fs::path settings = dir / "config" / "quillet";
   {
     ModelInterface first(model, settings.string());
@@ -366,7 +378,6 @@ TEST_F(ModelHost, ReportsFolderIsRememberedInTheSettingsFolder) {
     session.SetReportDirectory("/srv/reports/");
     EXPECT_EQ(session.GetReportDirectory(), "/srv/reports/");
   }
-  fs::remove_all(dir);
 }
 
 // --- A whole run through the entry point, with every host object accounted for -------------------
@@ -527,9 +538,6 @@ constexpr const char* kRunModel = R"json({
 class ModelHostRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("qlt-mh-run-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     savedReports = g_strReportDirectory;
     savedSettings = g_strSettingsFolder;
     previousUI = SetUIServices(std::unique_ptr<CUIServices>(ui = new CScriptedUIServices));
@@ -543,10 +551,10 @@ class ModelHostRun : public ::testing::Test {
     SetUIServices(std::move(previousUI));
     g_strReportDirectory = savedReports;
     g_strSettingsFolder = savedSettings;
-    fs::remove_all(dir);
   }
 
-  fs::path dir;
+  TempFolder temp;
+  const fs::path dir{temp.path()};
   CString savedReports, savedSettings;
   CScriptedUIServices* ui = nullptr;
   std::unique_ptr<CUIServices> previousUI;
@@ -669,7 +677,8 @@ TEST_F(ModelHostRun, HtmlTemplateOverSqlScriptModel) {
   const ID_OBJECTLong table(10);
   const int item = t.AddSection(&table, "Tables");
   CQLTModelObjectProperty* mop = counting.GetObjectProperties(const_cast<ID_OBJECTLong*>(&table));
-  for (const char* path : {"Name", "Columns/Name", "Columns/Declared Type"}) Tick(*t.GetItem(item), mop, path);
+  for (const char* path : {"Name", "Columns/Name", "Columns/Declared Type"})
+    Tick(*t.GetItem(item), mop, path);
   mop->Release();
   ASSERT_TRUE(t.Save(2));
   t.Clear();

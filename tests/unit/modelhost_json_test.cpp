@@ -11,6 +11,7 @@
 
 #include "modelhost/host.h"
 #include "modelhost/loaders.h"
+#include "tests/unit/temp_folder.h"
 
 namespace {
 
@@ -21,17 +22,10 @@ using modelhost::Property;
 
 class ModelHostJson : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("qlt-mh-json-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string Write(const std::string& text, const std::string& file = "model.json") {
-    const fs::path path = dir / file;
+    const std::string path = folder / file;
     std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return path;
   }
   // The message of the ModelError the loader throws, or "(no error)".
   static std::string ErrorOf(const std::function<Model()>& load) {
@@ -43,14 +37,11 @@ class ModelHostJson : public ::testing::Test {
     return "(no error)";
   }
 
-  fs::path dir;
+  TempFolder folder;
 };
 
-const modelhost::Value* Find(const modelhost::Object& o, std::int32_t id) { return o.Find(id); }
-std::string TextOf(const modelhost::Object& o, std::int32_t id) {
-  const modelhost::Value* v = o.Find(id);
-  return !v ? "(none)" : v->null ? "(null)" : v->text;
-}
+// A value's text; "(null)" when the object has none.
+std::string TextOf(const modelhost::ObjectRef& o, std::int32_t id) { return o.Text(id).value_or("(null)"); }
 
 TEST_F(ModelHostJson, DocumentBecomesTheModel) {
   const std::string path = Write(R"({
@@ -102,29 +93,29 @@ TEST_F(ModelHostJson, DocumentBecomesTheModel) {
   EXPECT_EQ(parts.kind, Property::Nested);
   EXPECT_EQ(parts.children[1].valueType, modelhost::kValueBoolean);
 
-  ASSERT_EQ(tram.objects.size(), 3u);
-  const auto& zoe = tram.objects[0];
+  const std::vector<modelhost::ObjectRef> trams = modelhost::ObjectsOf(m.Objects(tram));
+  ASSERT_EQ(trams.size(), 3u);
+  const auto& zoe = trams[0];
   EXPECT_EQ(TextOf(zoe, -5), "Zoë");
   EXPECT_EQ(TextOf(zoe, 12), "-3");
   EXPECT_EQ(TextOf(zoe, 21), "29.5");
   EXPECT_EQ(TextOf(zoe, 22), "1998-04-17");
-  const auto& zoeParts = Find(zoe, 30)->nested;
+  const auto zoeParts = zoe.Nested(30);
   ASSERT_EQ(zoeParts.size(), 2u);
   EXPECT_EQ(TextOf(zoeParts[0], 31), "Δ");
   EXPECT_EQ(TextOf(zoeParts[0], 32), "true");
   EXPECT_EQ(TextOf(zoeParts[1], 31), "Ж");  // named by id
   EXPECT_EQ(TextOf(zoeParts[1], 32), "false");
 
-  const auto& second = tram.objects[1];
-  EXPECT_EQ(TextOf(second, -5), "(none)");
+  const auto& second = trams[1];
+  EXPECT_EQ(TextOf(second, -5), "(null)");  // no member and null alike: no value
   EXPECT_EQ(TextOf(second, 12), "(null)");
   EXPECT_EQ(TextOf(second, 21), "21.0");
   EXPECT_EQ(TextOf(second, 30), "(null)");
-  const auto& third = tram.objects[2];
+  const auto& third = trams[2];
   EXPECT_EQ(TextOf(third, 21), "1e+20");
-  ASSERT_NE(Find(third, 30), nullptr);
-  EXPECT_FALSE(Find(third, 30)->null);  // an empty collection is not null
-  EXPECT_TRUE(Find(third, 30)->nested.empty());
+  EXPECT_TRUE(third.Text(30).has_value());  // an empty collection is not null
+  EXPECT_TRUE(third.Nested(30).empty());
 
   // Property ids are unique per object type: Map may use 12 again.
   EXPECT_EQ(m.types[1].root.children[0].id, 12);
@@ -256,6 +247,56 @@ TEST_F(ModelHostJson, ErrorsNameThePlaceAndWhatWasExpected) {
   }
 }
 
+// Property trees nest at most kMaxPropertyDepth levels: a deeper one is refused at its place,
+// one at the limit is read with its objects to the innermost value. Nesting of any depth where
+// the document expects a value is refused as a wrong value, without exhausting the stack.
+TEST_F(ModelHostJson, DeepNesting) {
+  // A chain of nested properties with `depth` levels (the type's own properties are level 1),
+  // and one object whose collections follow the chain down to a text.
+  const auto chain = [](int depth) {
+    std::string properties, objects, closeProperties, closeObjects;
+    for (int d = 1; d < depth; ++d) {
+      const std::string name = "N" + std::to_string(d);
+      properties += R"({"name": ")" + name + R"(", "id": )" + std::to_string(d + 1) +
+                    R"(, "kind": "nested", "properties": [)";
+      objects += R"({")" + name + R"(": [)";
+      closeProperties += "]}";
+      closeObjects += "]}";
+    }
+    return R"({"types": [{"name": "T", "id": 1, "properties": [)" + properties +
+           R"({"name": "Leaf", "id": 100000})" + closeProperties + R"(], "objects": [)" + objects +
+           R"({"Leaf": "deepest"})" + closeObjects + "]}]}";
+  };
+  const int limit = modelhost::kMaxPropertyDepth;
+  const Model deep = modelhost::LoadJsonDocument(Write(chain(limit)));
+  modelhost::ObjectRef o = modelhost::ObjectsOf(deep.Objects(deep.types[0])).at(0);
+  for (int d = 1; d < limit; ++d) o = o.Nested(d + 1).at(0);
+  EXPECT_EQ(TextOf(o, 100000), "deepest");
+
+  std::string tooDeep = "/types/0";
+  for (int d = 1; d <= limit; ++d) tooDeep += "/properties/0";
+  std::string arrays(100000, '[');
+  arrays += std::string(100000, ']');
+  struct Case {
+    const char* name;
+    std::string document;
+    std::string expected;
+  } cases[] = {
+      {"one level too deep", chain(limit + 1),
+       tooDeep + "/properties: properties nested deeper than " + std::to_string(limit) + " levels"},
+      {"arrays for a text",
+       R"({"types": [{"name": "T", "id": 1, "properties": [{"name": "C", "id": 2}], "objects": [{"C": )" +
+           arrays + "}]}]}",
+       "/types/0/objects/0/C: expected a string (or null)"},
+      {"arrays for the name", R"({"name": )" + arrays + "}", "/name: expected a string"},
+      {"arrays for the types", R"({"types": [)" + arrays + "]}", "/types/0: expected an object type"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = ErrorOf([&] { return modelhost::LoadJsonDocument(Write(c.document)); });
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << "\n  got: " << message.substr(0, 400);
+  }
+}
+
 // LoadModel chooses by content; a file that cannot be read is named with the system's reason.
 TEST_F(ModelHostJson, LoadModelChoosesByContent) {
   const std::string json = Write("\xEF\xBB\xBF \n\t{\"name\": \"Tramways\"}", "model.txt");
@@ -265,13 +306,9 @@ TEST_F(ModelHostJson, LoadModelChoosesByContent) {
       ErrorOf([&] { return modelhost::LoadModel(Write("  {\"nmae\": 1}")); }).find("/nmae: unknown member"),
       std::string::npos);
 
-  const std::string missing = (dir / "missing.json").string();
-  EXPECT_EQ(ErrorOf([&] { return modelhost::LoadModel(missing); }),
-            missing + ": cannot read the file: No such file or directory");
-  EXPECT_EQ(ErrorOf([&] { return modelhost::LoadJsonDocument(missing); }),
-            missing + ": cannot read the file: No such file or directory");
-  EXPECT_EQ(ErrorOf([&] { return modelhost::LoadModel(dir.string()); }),
-            dir.string() + ": cannot read the file: Is a directory");
+  const std::string missing = folder / "missing.json";
+  EXPECT_EQ(ErrorOf([&] { return modelhost::LoadModel(missing); }), missing + ": no such file");
+  EXPECT_EQ(ErrorOf([&] { return modelhost::LoadJsonDocument(missing); }), missing + ": no such file");
 }
 
 // The other two sources: a SQLite database by its header, anything else as an SQL script.

@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "modelhost/loaders.h"
-#include "modelhost/sqlite_schema.h"
+#include "modelhost/sql_tokens.h"
+#include "modelhost/sqlite_ids.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace ids = modelhost::sqlite;
 using modelhost::Model;
-using modelhost::Object;
+using modelhost::ObjectRef;
 using modelhost::ObjectType;
 using modelhost::Property;
 
@@ -75,50 +76,48 @@ const ObjectType& Type(const Model& model, std::int32_t id) {
   return *type;
 }
 
-// Text of one value; "<null>" for none.
-std::string Cell(const Object& o, std::int32_t id) {
-  const modelhost::Value* v = o.Find(id);
-  return !v || v->null ? "<null>" : v->text;
+// The objects of a type, in order.
+std::vector<ObjectRef> Objects(const Model& m, std::int32_t typeId) {
+  return modelhost::ObjectsOf(m.Objects(Type(m, typeId)));
 }
 
+// Text of one value; "<null>" for none.
+std::string Cell(const ObjectRef& o, std::int32_t id) { return o.Text(id).value_or("<null>"); }
+
 // Several values joined by '|'.
-std::string Cells(const Object& o, std::initializer_list<std::int32_t> list) {
+std::string Cells(const ObjectRef& o, std::initializer_list<std::int32_t> list) {
   std::string out;
   for (std::int32_t id : list) out += (out.empty() ? "" : "|") + Cell(o, id);
   return out;
 }
 
-const std::vector<Object>& Nested(const Object& o, std::int32_t id) {
-  static const std::vector<Object> none;
-  const modelhost::Value* v = o.Find(id);
-  return v ? v->nested : none;
-}
+std::vector<ObjectRef> Nested(const ObjectRef& o, std::int32_t id) { return o.Nested(id); }
 
 // The object of `objects` whose value `nameId` is `name`.
-const Object& Named(const std::vector<Object>& objects, std::int32_t nameId, const std::string& name) {
-  for (const Object& o : objects)
+ObjectRef Named(const std::vector<ObjectRef>& objects, std::int32_t nameId, const std::string& name) {
+  for (const ObjectRef& o : objects)
     if (Cell(o, nameId) == name) return o;
   throw std::runtime_error("no object named " + name);
 }
 
-std::vector<std::string> NamesOf(const std::vector<Object>& objects, std::int32_t nameId) {
+std::vector<std::string> NamesOf(const std::vector<ObjectRef>& objects, std::int32_t nameId) {
   std::vector<std::string> names;
-  for (const Object& o : objects) names.push_back(Cell(o, nameId));
+  for (const ObjectRef& o : objects) names.push_back(Cell(o, nameId));
   return names;
 }
 
-const Object& Table(const Model& m, const std::string& name) {
-  return Named(Type(m, ids::kTypeTable).objects, ids::kTableName, name);
+ObjectRef Table(const Model& m, const std::string& name) {
+  return Named(Objects(m, ids::kTypeTable), ids::kTableName, name);
 }
-const Object& View(const Model& m, const std::string& name) {
-  return Named(Type(m, ids::kTypeView).objects, ids::kViewName, name);
+ObjectRef View(const Model& m, const std::string& name) {
+  return Named(Objects(m, ids::kTypeView), ids::kViewName, name);
 }
-const Object& Column(const Model& m, const std::string& table, const std::string& column) {
+ObjectRef Column(const Model& m, const std::string& table, const std::string& column) {
   return Named(Nested(Table(m, table), ids::kTableColumns), ids::kColumnName, column);
 }
 
 // Every value of every object, in tree order, leaving out the properties in `skip`.
-void Describe(const Property& node, const Object& o, const std::set<std::int32_t>& skip, int depth,
+void Describe(const Property& node, const ObjectRef& o, const std::set<std::int32_t>& skip, int depth,
               std::string& out) {
   for (const Property& p : node.children) {
     if (p.kind == Property::Group) {
@@ -129,7 +128,7 @@ void Describe(const Property& node, const Object& o, const std::set<std::int32_t
     out += std::string(depth * 2, ' ') + p.name + ": ";
     if (p.kind == Property::Nested) {
       out += "\n";
-      for (const Object& child : Nested(o, p.id)) {
+      for (const ObjectRef& child : Nested(o, p.id)) {
         out += std::string(depth * 2 + 2, ' ') + "-\n";
         Describe(p, child, skip, depth + 2, out);
       }
@@ -142,7 +141,7 @@ void Describe(const Property& node, const Object& o, const std::set<std::int32_t
 std::string Describe(const Model& m, const std::set<std::int32_t>& skip = {}) {
   std::string out;
   for (const ObjectType& t : m.types)
-    for (const Object& o : t.objects) {
+    for (const ObjectRef& o : modelhost::ObjectsOf(m.Objects(t))) {
       out += t.name + "\n";
       Describe(t.root, o, skip, 1, out);
     }
@@ -315,7 +314,7 @@ TEST_F(ModelHostSqlite, ColumnsCarryWhatTheCatalogueSays) {
                                                  ids::kTableModule};
   EXPECT_EQ(Cells(Table(m, "account"), storage), "table|false|false|<null>");
   EXPECT_EQ(Cells(Table(m, "ledger"), storage), "table|true|true|<null>");
-  EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName),
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeTable), ids::kTableName),
             (std::vector<std::string>{"account", "ledger", "numbered"}))
       << "in the order of creation, without SQLite's own tables (sqlite_sequence)";
   EXPECT_EQ(Cell(Table(m, "ledger"), ids::kTableSql).rfind("CREATE TABLE ledger (", 0), 0u);
@@ -378,12 +377,11 @@ END;
   EXPECT_EQ(Cell(Table(m, "tariff"), ids::kTableComment), "Prices per route and season.");
   EXPECT_EQ(Cell(Table(m, "plain_table"), ids::kTableComment), "Before the\nparenthesis.");
   EXPECT_EQ(Cell(View(m, "current_tariff"), ids::kViewComment), "Prices valid today.");
+  EXPECT_EQ(Cell(Named(Objects(m, ids::kTypeIndex), ids::kIndexName, "tariff_season"), ids::kIndexComment),
+            "By season.");
   EXPECT_EQ(
-      Cell(Named(Type(m, ids::kTypeIndex).objects, ids::kIndexName, "tariff_season"), ids::kIndexComment),
-      "By season.");
-  EXPECT_EQ(Cell(Named(Type(m, ids::kTypeTrigger).objects, ids::kTriggerName, "tariff_check"),
-                 ids::kTriggerComment),
-            "Refuses negative prices.");
+      Cell(Named(Objects(m, ids::kTypeTrigger), ids::kTriggerName, "tariff_check"), ids::kTriggerComment),
+      "Refuses negative prices.");
 }
 
 // Names are bound as parameters, never pasted into SQL; SQLite compares them without ASCII case.
@@ -395,7 +393,7 @@ TEST_F(ModelHostSqlite, NamesThatNeedQuoting) {
     CREATE INDEX "idx ""q""" ON "order ""lines""" ([qty'] DESC);
     CREATE TRIGGER "trg" AFTER DELETE ON "ORDER ""LINES""" BEGIN SELECT 1; END;
   )");
-  EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName),
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeTable), ids::kTableName),
             (std::vector<std::string>{"order \"lines\"", "x'); DROP TABLE Λιμάνι; --", "Λιμάνι"}));
   EXPECT_EQ(NamesOf(Nested(Table(m, "order \"lines\""), ids::kTableColumns), ids::kColumnName),
             (std::vector<std::string>{"line no", "qty'"}));
@@ -407,7 +405,7 @@ TEST_F(ModelHostSqlite, NamesThatNeedQuoting) {
   EXPECT_EQ(Cells(Nested(Table(m, "x'); DROP TABLE Λιμάνι; --"), ids::kTableForeignKeys).at(0),
                   {ids::kForeignKeyFrom, ids::kForeignKeyTable, ids::kForeignKeyTo}),
             "a|ORDER \"LINES\"|line no");
-  EXPECT_EQ(Cell(Type(m, ids::kTypeTrigger).objects.at(0), ids::kTriggerTable), "order \"lines\"");
+  EXPECT_EQ(Cell(Objects(m, ids::kTypeTrigger).at(0), ids::kTriggerTable), "order \"lines\"");
   EXPECT_EQ(NamesOf(Nested(Table(m, "order \"lines\""), ids::kTableTriggers), ids::kTableTriggerName),
             (std::vector<std::string>{"trg"}));
 }
@@ -429,10 +427,10 @@ TEST_F(ModelHostSqlite, IndexesAndForeignKeys) {
     CREATE INDEX call_day ON call (date(at), lower(port_code) COLLATE NOCASE);
   )");
   // Name|Unique|Origin|Partial|Columns|Condition|SQL present
-  auto index = [](const Object& o) {
+  auto index = [](const ObjectRef& o) {
     return Cells(o, {ids::kTableIndexName, ids::kTableIndexUnique, ids::kTableIndexOrigin,
                      ids::kTableIndexPartial, ids::kTableIndexColumns, ids::kTableIndexCondition}) +
-           (o.Find(ids::kTableIndexSql) ? "|sql" : "|no sql");
+           (o.Text(ids::kTableIndexSql) ? "|sql" : "|no sql");
   };
   const auto& portIndexes = Nested(Table(m, "port"), ids::kTableIndexes);
   ASSERT_EQ(portIndexes.size(), 2u);
@@ -445,7 +443,7 @@ TEST_F(ModelHostSqlite, IndexesAndForeignKeys) {
             "call_day|false|CREATE INDEX|false|date(at), lower(port_code) COLLATE NOCASE|<null>|sql");
 
   // The Index objects: every index of every table, with its table.
-  const auto& indexObjects = Type(m, ids::kTypeIndex).objects;
+  const auto& indexObjects = Objects(m, ids::kTypeIndex);
   EXPECT_EQ(NamesOf(indexObjects, ids::kIndexName),
             (std::vector<std::string>{"sqlite_autoindex_port_1", "sqlite_autoindex_port_2",
                                       "sqlite_autoindex_berth_1", "call_open", "call_day"}));
@@ -455,7 +453,7 @@ TEST_F(ModelHostSqlite, IndexesAndForeignKeys) {
             "CREATE UNIQUE INDEX call_open ON call (port_code, at DESC) WHERE cancelled = 0");
 
   // Id|From|Referenced Table|Referenced Columns|On Update|On Delete|Match
-  auto key = [](const Object& o) {
+  auto key = [](const ObjectRef& o) {
     return Cells(o, {ids::kForeignKeyId, ids::kForeignKeyFrom, ids::kForeignKeyTable, ids::kForeignKeyTo,
                      ids::kForeignKeyOnUpdate, ids::kForeignKeyOnDelete, ids::kForeignKeyMatch});
   };
@@ -483,10 +481,10 @@ TEST_F(ModelHostSqlite, ViewsOverViewsAndTriggers) {
     CREATE VIEW orphan AS SELECT x FROM gone;
     DROP TABLE gone;
   )");
-  EXPECT_EQ(NamesOf(Type(m, ids::kTypeView).objects, ids::kViewName),
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeView), ids::kViewName),
             (std::vector<std::string>{"open_sailing", "next_sailing", "orphan"}));
   std::vector<std::string> columns;
-  for (const Object& c : Nested(View(m, "next_sailing"), ids::kViewColumns))
+  for (const ObjectRef& c : Nested(View(m, "next_sailing"), ids::kViewColumns))
     columns.push_back(
         Cells(c, {ids::kViewColumnPosition, ids::kViewColumnName, ids::kViewColumnDeclaredType}));
   EXPECT_EQ(columns, (std::vector<std::string>{"1|sailing|INTEGER", "2|departs|TEXT", "3|two|"}));
@@ -495,7 +493,7 @@ TEST_F(ModelHostSqlite, ViewsOverViewsAndTriggers) {
   EXPECT_EQ(Cell(View(m, "orphan"), ids::kViewSql), "CREATE VIEW orphan AS SELECT x FROM gone");
 
   std::vector<std::string> triggers;
-  for (const Object& t : Type(m, ids::kTypeTrigger).objects)
+  for (const ObjectRef& t : Objects(m, ids::kTypeTrigger))
     triggers.push_back(
         Cells(t, {ids::kTriggerName, ids::kTriggerTable, ids::kTriggerTiming, ids::kTriggerEvent}));
   EXPECT_EQ(triggers, (std::vector<std::string>{"sailing_log|sailing|AFTER|UPDATE OF status, departs",
@@ -526,17 +524,17 @@ TEST_F(ModelHostSqlite, VirtualTablesKnownAndUnknown) {
   Execute(path, "CREATE VIEW over_spatial AS SELECT * FROM spatial;");
   Model m = modelhost::LoadSqliteDatabase(path);
 
-  const Object& docs = Table(m, "docs");
+  const ObjectRef& docs = Table(m, "docs");
   EXPECT_EQ(Cells(docs, {ids::kTableType, ids::kTableModule}), "virtual table|fts5");
   std::vector<std::string> columns;
-  for (const Object& c : Nested(docs, ids::kTableColumns))
+  for (const ObjectRef& c : Nested(docs, ids::kTableColumns))
     columns.push_back(Cells(c, {ids::kColumnName, ids::kColumnHidden, ids::kColumnComment}));
   EXPECT_EQ(columns, (std::vector<std::string>{"title||Shown in results.", "body||<null>",
                                                "docs|hidden|<null>", "rank|hidden|<null>"}));
   EXPECT_EQ(Cell(Table(m, "docs_config"), ids::kTableType), "shadow table");
 
   // A module this SQLite does not have: the table is listed with its statement and no columns.
-  const Object& spatial = Table(m, "spatial");
+  const ObjectRef& spatial = Table(m, "spatial");
   EXPECT_EQ(Cells(spatial, {ids::kTableType, ids::kTableModule, ids::kTableSql}),
             "virtual table|nosuchmodule|CREATE VIRTUAL TABLE spatial USING nosuchmodule(x, y)");
   EXPECT_TRUE(Nested(spatial, ids::kTableColumns).empty());
@@ -574,8 +572,7 @@ TEST_F(ModelHostSqlite, ReadsWithoutWritingAnything) {
     const std::set<std::string> before = Names(folder.path());
     const std::string bytes = ReadBytes(path);
     Model m = modelhost::LoadSqliteDatabase(path);
-    EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName),
-              (std::vector<std::string>{"vessel"}));
+    EXPECT_EQ(NamesOf(Objects(m, ids::kTypeTable), ids::kTableName), (std::vector<std::string>{"vessel"}));
     EXPECT_EQ(Names(folder.path()), before);
     EXPECT_EQ(ReadBytes(path), bytes);
   }
@@ -589,7 +586,7 @@ TEST_F(ModelHostSqlite, ReadsWithoutWritingAnything) {
             SQLITE_OK);
   Model m = modelhost::LoadSqliteDatabase(path);
   sqlite3_close(writer);
-  EXPECT_EQ(NamesOf(Type(m, ids::kTypeTable).objects, ids::kTableName),
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeTable), ids::kTableName),
             (std::vector<std::string>{"early", "late"}));
 }
 
@@ -598,7 +595,6 @@ TEST_F(ModelHostSqlite, FilesThatAreNotDatabases) {
   WriteFile(m_folder / "empty.db", "");
   WriteFile(m_folder / "short.db", "SQLite format 3");
   WriteFile(m_folder / "mangled.db", std::string("SQLite format 3\0", 16) + std::string(4080, '\xFF'));
-  fs::create_directory(m_folder / "folder.db");
   Execute(m_folder / "damaged.db", "CREATE TABLE a (x); CREATE TABLE b (y);");
   std::string damaged = ReadBytes(m_folder / "damaged.db");
   damaged.replace(100, 8, 8, '\xAB');  // the schema page's header
@@ -613,12 +609,65 @@ TEST_F(ModelHostSqlite, FilesThatAreNotDatabases) {
       {"short.db", ": not a SQLite database"},
       {"mangled.db", ": not a SQLite database"},
       {"missing.db", ": no such file"},
-      {"folder.db", ": is a folder, not a SQLite database"},
   };
   for (const Case& c : cases) {
     const std::string path = m_folder / c.file;
     EXPECT_EQ(ErrorOf([&] { modelhost::LoadSqliteDatabase(path); }), path + c.expected) << c.file;
   }
+}
+
+// A folder, FIFO or device given as a model is refused by every loader with what it is, and
+// nothing waits for a FIFO's writer.
+TEST_F(ModelHostSqlite, ModelsThatAreNotRegularFiles) {
+  fs::create_directory(m_folder / "folder.db");
+  ASSERT_EQ(::mkfifo((m_folder / "pipe.sql").c_str(), 0600), 0);
+  WriteFile(m_folder / "locked.sql", "CREATE TABLE t (a);");
+  ::chmod((m_folder / "locked.sql").c_str(), 0);
+  struct Case {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {m_folder / "folder.db", ": cannot be read: Is a directory"},
+      {m_folder / "pipe.sql", ": cannot be read: it is a FIFO (named pipe), not a regular file"},
+      {"/dev/null", ": cannot be read: it is a device, not a regular file"},
+      {m_folder / "nothing-here.sql", ": no such file"},
+  };
+  const std::function<void(const std::string&)> loaders[] = {
+      [](const std::string& p) { modelhost::LoadModel(p); },
+      [](const std::string& p) { modelhost::LoadSqliteDatabase(p); },
+      [](const std::string& p) { modelhost::LoadSqlScript(p); },
+      [](const std::string& p) { modelhost::LoadJsonDocument(p); },
+  };
+  for (const Case& c : cases)
+    for (const auto& load : loaders) EXPECT_EQ(ErrorOf([&] { load(c.path); }), c.path + c.expected);
+  // A file the user may not read says so (root reads everything, so only for others).
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ErrorOf([&] { modelhost::LoadModel(m_folder / "locked.sql"); }),
+              (m_folder / "locked.sql") + ": cannot be read: Permission denied");
+  }
+}
+
+// The model is read lazily but as one state of the database: what a writer commits after the
+// model was opened is not in it, whichever part is read later.
+TEST_F(ModelHostSqlite, LaterPartsSeeTheStateTheModelOpened) {
+  const std::string path = m_folder / "live.db";
+  Execute(path,
+          "PRAGMA journal_mode = WAL; CREATE TABLE ship (name TEXT); CREATE INDEX ship_name ON ship (name);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  Model m = modelhost::LoadSqliteDatabase(path);
+  ASSERT_EQ(
+      sqlite3_exec(writer,
+                   "ALTER TABLE ship ADD COLUMN tonnage INTEGER; CREATE INDEX ship_tonnage ON ship (tonnage);"
+                   "CREATE TABLE late (x);",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(writer);
+  EXPECT_EQ(NamesOf(Nested(Table(m, "ship"), ids::kTableColumns), ids::kColumnName),
+            (std::vector<std::string>{"name"}));
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeIndex), ids::kIndexName), (std::vector<std::string>{"ship_name"}));
+  EXPECT_EQ(Cell(Table(m, "ship"), ids::kTableSql), "CREATE TABLE ship (name TEXT)");
+  EXPECT_EQ(NamesOf(Objects(m, ids::kTypeTable), ids::kTableName), (std::vector<std::string>{"ship"}));
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -662,8 +711,8 @@ CREATE TRIGGER crossing_log AFTER INSERT ON crossing BEGIN SELECT 1; END;
   for (const Case& c : cases) EXPECT_EQ(Cell(Table(m, c.table), ids::kTableComment), c.expected) << c.table;
   EXPECT_EQ(Cell(Column(m, "port", "code"), ids::kColumnComment), "Location code.");
   EXPECT_EQ(Cell(View(m, "timetable"), ids::kViewComment), "The daily timetable.");
-  EXPECT_EQ(Cell(Type(m, ids::kTypeIndex).objects.at(1), ids::kIndexComment), "Finds ports by code.");
-  EXPECT_EQ(Cell(Type(m, ids::kTypeTrigger).objects.at(0), ids::kTriggerComment), "Logs new crossings.");
+  EXPECT_EQ(Cell(Objects(m, ids::kTypeIndex).at(1), ids::kIndexComment), "Finds ports by code.");
+  EXPECT_EQ(Cell(Objects(m, ids::kTypeTrigger).at(0), ids::kTriggerComment), "Logs new crossings.");
 }
 
 // The script runs in memory and cannot attach, write or load files, nor register native code.
@@ -708,6 +757,52 @@ TEST_F(ModelHostSqlite, ScriptErrorsNameTheLine) {
   }
 }
 
+// A script runs under a time limit and a memory limit, and stops when cancelled; each names the
+// line of the statement it stopped in. The process's own heap limit is put back afterwards.
+TEST_F(ModelHostSqlite, ScriptsRunWithinLimits) {
+  const sqlite3_int64 heapLimitBefore = sqlite3_hard_heap_limit64(-1);
+  const std::string endless =
+      "CREATE TABLE t (a);\nWITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)\n"
+      "SELECT count(*) FROM c;\n";
+  const std::string hungry =
+      "CREATE TABLE t (a);\n\nCREATE TABLE big AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+      "FROM c)\n"
+      "  SELECT randomblob(10000) AS b FROM c LIMIT 100000;\n";
+  int asked = 0;
+  struct Case {
+    const char* name;
+    std::string script;
+    modelhost::LoadOptions options;
+    std::string expected;
+  } cases[] = {
+      {"endless", endless, {nullptr, 1, 0}, ":2: stopped: the script ran longer than its time limit (1 s)"},
+      {"hungry",
+       hungry,
+       {nullptr, 0, 16 << 20},
+       ":3: stopped: the script needed more memory than its limit (16 MiB)"},
+      // Asked between statements and while one runs: the 50th question comes while the second runs.
+      {"cancelled",
+       endless,
+       {[&asked] { return ++asked > 50; }, 0, 0},
+       ":2: loading the model was cancelled"},
+      {"within the limits", "CREATE TABLE t (a);\n", {nullptr, 5, 64 << 20}, "(no error)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = m_folder / "limited.sql";
+    WriteFile(path, c.script);
+    std::string message = "(no error)";
+    try {
+      modelhost::LoadSqlScript(path, c.options);
+    } catch (const modelhost::ModelError& e) {
+      message = e.what();
+    } catch (const modelhost::LoadCancelled& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, c.expected == "(no error)" ? c.expected : path + c.expected) << c.name;
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), heapLimitBefore) << c.name;
+  }
+}
+
 // The sample schema as a script and as a database file: every table and column of both, the
 // same model but for the comments only the script text holds.
 TEST_F(ModelHostSqlite, SampleSchemaAsScriptAndAsDatabase) {
@@ -723,7 +818,7 @@ TEST_F(ModelHostSqlite, SampleSchemaAsScriptAndAsDatabase) {
   std::regex create(R"(CREATE (?:VIRTUAL )?TABLE ("[^"]+"|\w+))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), create); it != std::sregex_iterator(); ++it)
     declared.insert(modelhost::sqlite::Unquote((*it)[1].str()));
-  for (const Object& t : Type(fromScript, ids::kTypeTable).objects)
+  for (const ObjectRef& t : Objects(fromScript, ids::kTypeTable))
     if (Cell(t, ids::kTableType) != "shadow table") loaded.insert(Cell(t, ids::kTableName));
   EXPECT_EQ(loaded, declared);
   EXPECT_GE(declared.size(), 20u);
