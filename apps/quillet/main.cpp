@@ -6,6 +6,7 @@
 
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
+#include "apps/quillet/session.h"
 
 namespace {
 
@@ -30,13 +31,24 @@ constexpr const char* kHelp =
     "  -h, --help     show this help\n"
     "      --version  print the version\n"
     "\n"
+    "Options of every command that reads a model, anywhere on the line:\n"
+    "      --script-time-limit SECONDS  stop an SQL script that runs longer (default 120; 0: none)\n"
+    "      --script-memory-limit MIB    stop an SQL script that needs more memory (default 1024;\n"
+    "                                   0: none)\n"
+    "\n"
     "Exit status: 0 success, 1 the run failed or was cancelled, 2 bad usage or input.\n"
     "Preferences live in $XDG_CONFIG_HOME/quillet (default ~/.config/quillet).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    session::TakeScriptLimitOptions(args);
+  } catch (const cli::UsageError& e) {
+    std::fprintf(stderr, "quillet: %s\nTry 'quillet --help'.\n", e.what());
+    return cli::kExitUsage;
+  }
   if (args.empty()) {
     std::fputs(kHelp, stderr);
     return cli::kExitUsage;
