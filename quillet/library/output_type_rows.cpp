@@ -2,6 +2,7 @@
 
 #include "quillet/generate/output_types.h"
 #include "quillet/html/gen_html_target.h"
+#include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/template.h"
 #include "quillet/text/gen_csv_target.h"
 
@@ -18,7 +19,7 @@ void RegisterOutputTypes() {
   // type, word, name, picture format, progress texts beyond one per section (plus two), deletes
   // the diagrams of an earlier run, generator (none: this build cannot write the type yet)
   RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, true, &Make<CGenHTMLTarget>});
-  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, false, nullptr});
+  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, false, &Make<CGenRTFTarget>});
   RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, false, &Make<CGenCSVTarget>});
   RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, false, nullptr});
 }
