@@ -47,15 +47,16 @@ class CGenRTFTarget : public CGenTarget {
   // Writes the whole document, one progress text per part and per section. The file replaces an
   // earlier report only once it is complete; a cancelled or failed run leaves the earlier one.
   BOOL Generate() override;
-  // Opens the document in the user's word processor; message 32840 when that cannot start.
+  // Opens the document in the user's word processor; says so (IDS_CANNOT_RUN_RTF_READER) when
+  // none starts.
   BOOL Open() override;
   CString ReportPath() const override;
   // The document's name in the output folder: the template title and ".rtf".
   CString GetBaseName() const;
 
   // The file ----------------------------------------------------------------------------------
-  // Creates the document as the file being written, asking Retry/Cancel (32803) while it cannot.
-  // False on Cancel.
+  // Creates the document as the file being written, asking Retry or Cancel
+  // (IDS_CANNOT_OPEN_FOR_WRITING) while it cannot. False on Cancel.
   bool CreateFile();
   // Finishes the file being written; false (the reason recorded) when a write or the close failed.
   bool CloseFile();
