@@ -1,15 +1,18 @@
-// TEXT and HTML output over a fake-host model: 2,000 objects with 30 columns each and a nested
-// collection of 3 objects with 5 columns. Reports cells written per second and the bytes written.
+// TEXT, HTML and RTF output over a fake-host model: 2,000 objects with 30 columns each and a
+// nested collection of 3 objects with 5 columns. Reports cells written per second and the bytes
+// written.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "quillet/generate/gathering.h"
 #include "quillet/generate/gen_data.h"
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/platform/scripted_ui.h"
+#include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/text/gen_csv_target.h"
@@ -61,7 +64,7 @@ std::uintmax_t FolderBytes(const std::filesystem::path& dir) {
   return bytes;
 }
 
-// state.range(0) is the output type: 3 TEXT, 1 HTML.
+// state.range(0) is the output type: 3 TEXT, 1 HTML, 2 RTF.
 void BM_Output(benchmark::State& state) {
   const int nOutputType = static_cast<int>(state.range(0));
   SetUIServices(std::make_unique<CScriptedUIServices>());
@@ -96,7 +99,7 @@ void BM_Output(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     CQLTModelObjectProperty* mop = host.GetObjectProperties(const_cast<fake::FakeID*>(&type));
-    CQLTModelHost::Instance().SelectProperties(t.GetItem(item)->GetTree()->GetRoot(), mop);
+    SelectProperties(t.GetItem(item)->GetTree()->GetRoot(), mop);
     auto* data = new CGenData("wide");
     data->AddRecordSet(host.GetRecordSet(mop, nOutputType));
     data->AddTitle("1. Wide");
@@ -108,11 +111,13 @@ void BM_Output(benchmark::State& state) {
     std::unique_ptr<CGenTarget> target;
     if (nOutputType == QLT_OUTPUT_HTML)
       target = std::make_unique<CGenHTMLTarget>(data, &progress);
+    else if (nOutputType == QLT_OUTPUT_RTF)
+      target = std::make_unique<CGenRTFTarget>(data, &progress);
     else
       target = std::make_unique<CGenCSVTarget>(data, &progress);
     if (!target->Generate()) state.SkipWithError("Generate failed");
-    // TEXT repeats each object's 30 values on its 3 nested lines; HTML writes each value once.
-    cells += nOutputType == QLT_OUTPUT_HTML
+    // TEXT repeats each object's 30 values on its 3 nested lines; HTML and RTF write each value once.
+    cells += nOutputType != QLT_OUTPUT_TEXT
                  ? static_cast<std::int64_t>(kObjects) * (kColumns + kNestedObjects * kNestedColumns)
                  : static_cast<std::int64_t>(kObjects) * kNestedObjects * (kColumns + kNestedColumns);
   }
@@ -126,6 +131,7 @@ void BM_Output(benchmark::State& state) {
 BENCHMARK(BM_Output)
     ->Arg(QLT_OUTPUT_TEXT)
     ->Arg(QLT_OUTPUT_HTML)
+    ->Arg(QLT_OUTPUT_RTF)
     ->ArgName("type")
     ->Unit(benchmark::kMillisecond);
 
