@@ -40,10 +40,15 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	set -e; for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# Quillet beside the tools a user would pick instead (sqlite3, cat, pandoc, wkhtmltopdf) on large
+# schemas; prints one table of times, memory and ratios. Not part of `make test`.
+bench-peers: release
+	bench/peers $(RELEASE_BUILD)/quillet $(BUILD)/bench-peers
+
 # The readers' fuzz targets, built with clang and run for FUZZ_SECONDS each from the seed corpus.
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz
+FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz json_model_reader_fuzz sql_script_reader_fuzz
 fuzz:
 	scripts/install-deps core fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
