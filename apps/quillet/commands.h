@@ -14,6 +14,7 @@ int Run(std::span<const std::string> args);
 int Template(std::span<const std::string> args);
 int Model(std::span<const std::string> args);
 int Demo(std::span<const std::string> args);
+int Document(std::span<const std::string> args);
 
 // --- run ---------------------------------------------------------------------------------------
 

@@ -16,8 +16,12 @@ constexpr const char* kHelp =
     "Documents data models: runs report templates on a model and writes the reports.\n"
     "\n"
     "Commands:\n"
+    "  document MODEL [--format TYPE] [--out DIR] [--no-open]\n"
+    "                          document a whole model with its default template\n"
     "  run TEMPLATE --model MODEL [--format TYPE] [--out DIR] [--no-open]\n"
     "                          run a template (.qlt) on a model and write the report\n"
+    "  template new --model MODEL [-o FILE.json]\n"
+    "                          write a model's default template as JSON, to trim and build\n"
     "  template dump FILE.qlt  print a template as JSON\n"
     "  template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "                          make a template file from its JSON form\n"
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
     std::printf("quillet %s\n", cli::Version());
     return cli::kExitOk;
   }
+  if (command == "document") return commands::Document(rest);
   if (command == "run") return commands::Run(rest);
   if (command == "template") return commands::Template(rest);
   if (command == "model") return commands::Model(rest);

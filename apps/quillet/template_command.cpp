@@ -1,11 +1,13 @@
 // quillet template dump FILE.qlt [-o FILE.json]
 // quillet template build FILE.json [--model MODEL] [-o FILE.qlt]
+// quillet template new --model MODEL [-o FILE.json]
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
+#include "apps/quillet/default_template.h"
 #include "apps/quillet/output_file.h"
 #include "apps/quillet/session.h"
 #include "quillet/exceptions.h"
@@ -22,38 +24,44 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "Usage: quillet template dump FILE.qlt [-o FILE.json]\n"
+    "Usage: quillet template new --model MODEL [-o FILE.json]\n"
+    "       quillet template dump FILE.qlt [-o FILE.json]\n"
     "       quillet template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "\n"
-    "Turns a report template into its JSON form and back "
-    "(docs/template-json.md).\n"
+    "Makes report templates and turns them into their JSON form and back (docs/template-json.md).\n"
     "\n"
-    "  dump    writes every field of the template as JSON (to stdout, or to -o "
-    "FILE.json);\n"
+    "  new     writes the default template of a model (what 'quillet document' runs) in the JSON\n"
+    "          form, to trim and build: every object type with objects, every property\n"
+    "  dump    writes every field of the template as JSON (to stdout, or to -o FILE.json);\n"
     "          no model is needed\n"
-    "  build   makes a template file from the JSON form. Object types and "
-    "properties may be\n"
-    "          named by their names in the model; fields left out take the "
-    "preferences' values.\n"
-    "          The model is --model, else the one the form names (\"model\", "
-    "relative to the\n"
-    "          JSON file). The template is written to -o FILE.qlt (default: "
-    "the JSON file's\n"
-    "          name with .qlt, in the current folder). Building a dump gives "
-    "the same bytes.\n"
+    "  build   makes a template file from the JSON form. Object types and properties may be\n"
+    "          named by their names in the model; fields left out take the preferences' values.\n"
+    "          The model is --model, else the one the form names (\"model\", relative to the\n"
+    "          JSON file). The template is written to -o FILE.qlt (default: the JSON file's\n"
+    "          name with .qlt, in the current folder). Building a dump gives the same bytes.\n"
     "\n"
-    "Exit status: 0 done, 1 Quillet could not read or write the template, 2 "
-    "bad usage or input.\n";
+    "Exit status: 0 done, 1 Quillet could not read or write the template, 2 bad usage or input.\n";
+
+constexpr const char* kNewHelp =
+    "Usage: quillet template new --model MODEL [-o FILE.json]\n"
+    "\n"
+    "Writes the default template of the model in the JSON form: one section per object type\n"
+    "that has objects, every plain property a column, every nested collection a nested table,\n"
+    "the document titled with the model's name. It is the template 'quillet document' runs;\n"
+    "delete what the report need not show, then 'quillet template build' and 'quillet run'.\n"
+    "\n"
+    "  -m, --model MODEL   the model (a SQLite database, an SQL script or a JSON model document)\n"
+    "  -o, --out FILE      write to FILE.json (the form names the model relative to it) instead\n"
+    "                      of stdout; FILE.qlt writes the built template itself\n"
+    "  -h, --help          show this help\n";
 
 constexpr const char* kDumpHelp =
     "Usage: quillet template dump FILE.qlt [-o FILE.json]\n"
     "\n"
-    "Writes the whole template as JSON: version, tree layout, every format "
-    "field, every item\n"
+    "Writes the whole template as JSON: version, tree layout, every format field, every item\n"
     "with its ids, names, selections and formats. No model is needed.\n"
     "\n"
-    "  -o, --out FILE.json   write to this file instead of stdout (never the "
-    "template itself)\n"
+    "  -o, --out FILE.json   write to this file instead of stdout (never the template itself)\n"
     "  -h, --help            show this help\n";
 
 constexpr const char* kBuildHelp =
@@ -61,16 +69,13 @@ constexpr const char* kBuildHelp =
     "\n"
     "Makes a template file from its JSON form (docs/template-json.md).\n"
     "\n"
-    "  -m, --model MODEL    the model that names object types and properties "
-    "(default: the\n"
+    "  -m, --model MODEL    the model that names object types and properties (default: the\n"
     "                       form's \"model\", relative to the JSON file)\n"
-    "  -o, --out FILE.qlt   the template to write (default: the JSON file's "
-    "name with .qlt,\n"
+    "  -o, --out FILE.qlt   the template to write (default: the JSON file's name with .qlt,\n"
     "                       in the current folder)\n"
     "  -h, --help           show this help\n";
 
-// path with the extension added when it has none; UsageError for any other
-// extension.
+// path with the extension added when it has none; UsageError for any other extension.
 std::string WithExtension(std::string path, std::initializer_list<const char*> allowed, const char* what) {
   const std::string extension = fs::path(path).extension().string();
   if (extension.empty()) return path + *allowed.begin();
@@ -98,8 +103,8 @@ int Dump(std::span<const std::string> args) {
       throw cli::InputError("template " + path + ": " + SystemErrorText(e.m_nErrno));
     }
     session::PrepareProcess();
-    // Without a host, section identifiers are read as our own 32-bit ones,
-    // which is what the reference host writes.
+    // Without a host, section identifiers are read as our own 32-bit ones, which is what the
+    // reference host writes.
     CQLTTemplate tmpl;
     tmpl.SetFileName(session::StemOf(path), "qlt");
     if (!LoadTemplateBytes(tmpl, bytes.data(), bytes.size())) return cli::kExitFailed;
@@ -146,6 +151,52 @@ int Build(std::span<const std::string> args) {
   });
 }
 
+int New(std::span<const std::string> args) {
+  return cli::Guard("template new", [&] {
+    const cli::Args a = cli::Parse(args, {{"--model", "-m", true}, {"--out", "-o", true}});
+    if (a.help) {
+      std::fputs(kNewHelp, stdout);
+      return cli::kExitOk;
+    }
+    cli::ExpectPositionals(a, {});
+    const std::optional<std::string> modelPath = a.Value("--model");
+    if (!modelPath) throw cli::UsageError("missing --model MODEL");
+    std::optional<std::string> out = a.Value("--out");
+    if (out) {
+      out = WithExtension(*out, {".json", ".qlt"},
+                          "the scaffold's name ends in .json (or .qlt for the built template)");
+      output_file::RefuseInput(*out, {{*modelPath, "the model"}});
+    }
+    session::PrepareProcess();
+    modelhost::Model model = session::LoadModelFile(*modelPath);
+    model.Index();
+
+    // The form names its model relative to where it is written ("model" is read that way).
+    const fs::path folder = session::AbsolutePath(out ? session::FolderOf(*out) : ".");
+    std::string reference = fs::path(session::AbsolutePath(*modelPath)).lexically_relative(folder).string();
+    if (reference.empty()) reference = session::AbsolutePath(*modelPath);
+    template_json::Json form;
+    try {
+      form = default_template::Make(model, reference, "html");
+    } catch (const template_json::FormError& e) {
+      throw cli::InputError("model " + *modelPath + ": " + e.what());
+    }
+
+    if (out && out->ends_with(".qlt")) {
+      session::LoadPreferences();
+      if (BuildTemplateFile(form, "the default template of " + *modelPath, &model, *out) < 0)
+        return cli::kExitFailed;
+      std::printf("template written to %s\n", session::AbsolutePath(*out).c_str());
+    } else if (out) {
+      output_file::Write(*out, template_json::Print(form));
+      std::printf("template written to %s\n", session::AbsolutePath(*out).c_str());
+    } else {
+      output_file::WriteStdout(template_json::Print(form));
+    }
+    return cli::kExitOk;
+  });
+}
+
 }  // namespace
 
 template_json::Json ReadJsonFile(const std::string& path) {
@@ -172,8 +223,7 @@ template_json::Json ReadJsonFile(const std::string& path) {
 int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPath,
                       const modelhost::Model* pModel, const std::string& outPath) {
   const std::string absolute = session::AbsolutePath(outPath);
-  // Saving writes the reports folder's file named by the title, always with the
-  // extension qlt.
+  // Saving writes the reports folder's file named by the title, always with the extension qlt.
   g_strReportDirectory = WithTrailingSlash(session::FolderOf(absolute));
   CQLTTemplate tmpl;
   tmpl.SetFileName(session::StemOf(absolute), "qlt");
@@ -187,6 +237,7 @@ int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPa
 }
 
 int Template(std::span<const std::string> args) {
+  if (!args.empty() && args[0] == "new") return New(args.subspan(1));
   if (!args.empty() && args[0] == "dump") return Dump(args.subspan(1));
   if (!args.empty() && args[0] == "build") return Build(args.subspan(1));
   return cli::Guard("template", [&] {
@@ -194,8 +245,8 @@ int Template(std::span<const std::string> args) {
       std::fputs(kHelp, stdout);
       return cli::kExitOk;
     }
-    if (args.empty()) throw cli::UsageError("missing dump or build");
-    throw cli::UsageError("unknown subcommand '" + args[0] + "' (dump or build)");
+    if (args.empty()) throw cli::UsageError("missing new, dump or build");
+    throw cli::UsageError("unknown subcommand '" + args[0] + "' (new, dump or build)");
   });
 }
 

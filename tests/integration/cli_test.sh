@@ -2,7 +2,7 @@
 # Drives the built quillet program as a user does and checks what it writes and how it exits.
 #
 # Usage: cli_test.sh QUILLET SOURCE_DIR GROUP
-#   GROUP  run | template | usage | demo
+#   GROUP  run | template | usage | demo | document
 #
 # Every case runs in a fresh temporary folder with its own HOME and settings folder, opening
 # turned off and a fixed clock. A failing case prints its name and what differed; the script
@@ -350,11 +350,103 @@ group_demo() {
   [ "$n" -ge 2 ] || fail "the examples hold fewer than two TEXT templates"
 }
 
+# The default template: `template new` writes it, `document` runs it; both make it in one place.
+group_document() {
+  local schema=$SOURCE/examples/sample-schema.sql tramways=$SOURCE/examples/models/ribera-tramways.json
+  local awkward=$DATA/default-template.json
+  mkdir -p "$WORK/t" "$WORK/tmp"
+  # document builds its template in a temporary folder of its own and removes it after the run.
+  export TMPDIR=$WORK/tmp
+
+  for model in "$schema" "$tramways" "$awkward"; do
+    name=$(basename "${model%.*}")
+    CASE="the default template of $name: the scaffold builds into the template itself (golden dump)"
+    q template new --model "$model" -o "$WORK/t/$name.json"
+    expect_status 0
+    # The scaffold names its model relative to itself.
+    q template build "$WORK/t/$name.json" -o "$WORK/t/$name.scaffold.qlt"
+    expect_status 0
+    q template new --model "$model" -o "$WORK/t/$name.qlt"
+    expect_status 0
+    same_file "$WORK/t/$name.scaffold.qlt" "$WORK/t/$name.qlt"
+    [ "$model" = "$awkward" ] && continue
+    q template dump "$WORK/t/$name.qlt"
+    expect_status 0
+    same_file "$WORK/stdout" "$GOLDEN/$name.default.json"
+  done
+  # Names that repeat (given by id), exclusive siblings, empty nested collections, types without
+  # objects, without plain properties, pictures and types without a category, as a user sees them.
+  CASE="the scaffold of an awkward model"
+  (cd "$DATA" && "$QUILLET" template new --model default-template.json) >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 0
+  same_file "$WORK/stdout" "$GOLDEN/default-template.scaffold.json"
+
+  CASE="document writes the HTML site that running the scaffold writes"
+  (cd "$WORK" && "$QUILLET" document "$schema" --no-open) >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 0
+  expect_in "$WORK/stdout" "report written to $WORK/sample-schema-docs/sample-schema.htm"
+  if command -v python3 >/dev/null; then
+    python3 "$SOURCE/tests/html_links_check.py" "$WORK/sample-schema-docs" >/dev/null ||
+      fail "the site has broken links"
+  fi
+  q run "$WORK/t/sample-schema.qlt" --model "$schema" --out "$WORK/run-html" --no-open
+  expect_status 0
+  diff -r "$WORK/sample-schema-docs" "$WORK/run-html" >/dev/null || fail "document and run wrote different sites"
+  [ -z "$(ls -A "$WORK/tmp")" ] || fail "document left files in its temporary folder: $(ls -A "$WORK/tmp")"
+
+  CASE="document --format text writes the CSV that Python reads back"
+  q document "$schema" --format text --out "$WORK/text" --no-open
+  expect_status 0
+  expect_in "$WORK/stdout" "report written to $WORK/text/sample-schema.csv"
+  if command -v python3 >/dev/null; then
+    python3 "$SOURCE/tests/csv_read_check.py" "$WORK/text/sample-schema.csv" 44 34 >/dev/null ||
+      fail "Python's csv module cannot read the report"
+  fi
+  q run "$WORK/t/sample-schema.qlt" --model "$schema" --format text --out "$WORK/run-text" --no-open
+  same_file "$WORK/text/sample-schema.csv" "$WORK/run-text/sample-schema.csv"
+
+  # Output types the library cannot write yet: document answers exactly as run does.
+  for format in rtf pdf; do
+    CASE="document --format $format answers as run does"
+    q run "$WORK/t/sample-schema.qlt" --model "$schema" --format "$format" --out "$WORK/run-$format" --no-open
+    local want=$STATUS first
+    first=$(head -n 1 "$WORK/stderr")
+    q document "$schema" --format "$format" --out "$WORK/doc-$format" --no-open
+    expect_status "$want"
+    [ "$(head -n 1 "$WORK/stderr")" = "$first" ] || fail "stderr begins '$(head -n 1 "$WORK/stderr")', run's '$first'"
+    [ "$want" != 0 ] || [ -f "$WORK/doc-$format/sample-schema.$format" ] || fail "no sample-schema.$format"
+  done
+
+  cp "$tramways" "$WORK/t/model.json"
+  # expected status | arguments (split on blanks) | text expected on stderr
+  while IFS='|' read -r want args text; do
+    CASE="quillet $args"
+    # shellcheck disable=SC2086
+    q $args
+    expect_status "$want"
+    [ -z "$text" ] || expect_in "$WORK/stderr" "$text"
+  done <<EOF
+2|document|missing MODEL
+2|document $schema --format docx|unknown format 'docx'
+2|document $WORK/t/missing.sql|no such file
+2|document $schema --out=|--out needs a folder
+2|template new|missing --model MODEL
+2|template new --model $schema -o $WORK/t/new.txt|ends in .json
+2|template new --model $WORK/t/model.json -o $WORK/t/model.json|it is the model
+0|document --help|
+0|template new --help|
+EOF
+  cmp -s "$WORK/t/model.json" "$tramways" || fail "template new overwrote the model"
+}
+
 case $GROUP in
   run) group_run ;;
   template) group_template ;;
   usage) group_usage ;;
   demo) group_demo ;;
+  document) group_document ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 

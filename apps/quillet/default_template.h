@@ -1,0 +1,30 @@
+// The default template of a model: what `quillet document` runs and `quillet template new`
+// writes. This is the one place that decides what it holds; it is made in the JSON form's short
+// form (names, not ids), so that both commands go through the reader that builds templates from
+// JSON, and a scaffold built by hand gives the same template.
+#pragma once
+
+#include <string>
+
+#include "apps/quillet/template_json.h"
+#include "modelhost/model.h"
+
+namespace default_template {
+
+// The form for model: the document titled with the model's name, in the output type of
+// outputWord ("html", "rtf", "text" or "pdf"), contents and index on; one section per object type
+// that has objects, in the model's category order (types without a category last), each listing
+// every plain property of the type and of its groups and nested collections, as the editor
+// ticks them (of exclusive siblings only the first). Picture types are left out until the model
+// host draws diagrams. A type without any plain property gets no section. When the model has
+// several categories, a section is named "Category / Type", so that a long contents list reads as
+// groups. modelReference is written as the form's "model" (left out when empty); comments say
+// where to trim. Throws template_json::FormError for a property tree deeper than a template holds.
+template_json::Json Make(const modelhost::Model& model, const std::string& modelReference,
+                         const std::string& outputWord);
+
+// A file name made from a model's name: characters that file systems or links refuse or that
+// confuse a shell become '_', and long names are cut; "model" when nothing is left.
+std::string FileStem(const std::string& modelName);
+
+}  // namespace default_template
