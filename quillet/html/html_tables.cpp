@@ -90,8 +90,12 @@ void CGenHTMLTarget::WriteCell(const CString& text, const CQLTFormat* pColumn, i
   }
   const auto* pCol = dynamic_cast<const CQLTColFormat*>(pColumn);
   if (!pCol) return;
-  Write(CString("<TD ALIGN=") + CellAlignment(pCol->m_nAlign, nType) + " VALIGN=TOP BGCOLOR=#" +
-        HtmlColor(pCol->m_crCellBack) + ">\n");
+  // In pieces: the hottest path of a big report makes no string it does not need.
+  Write("<TD ALIGN=");
+  Write(CellAlignment(pCol->m_nAlign, nType));
+  Write(" VALIGN=TOP BGCOLOR=#");
+  Write(HtmlColor(pCol->m_crCellBack));
+  Write(">\n");
   Write(FormatText(text, pCol->GetCellFont(), pCol->m_crCellFore));
   Write("</TD>\n");
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "quillet/html/gen_html_target.h"
@@ -116,7 +117,14 @@ CString WrapText(std::string_view text, int nWidth) {
 }
 
 CString HtmlColor(COLORREF cr) {
-  return fmt::format("{:02x}{:02x}{:02x}", GetRValue(cr), GetGValue(cr), GetBValue(cr));
+  static constexpr char kHex[] = "0123456789abcdef";
+  const unsigned char parts[] = {GetRValue(cr), GetGValue(cr), GetBValue(cr)};
+  CString out(6, '0');
+  for (int i = 0; i < 3; ++i) {
+    out[static_cast<size_t>(2 * i)] = kHex[parts[i] >> 4];
+    out[static_cast<size_t>(2 * i + 1)] = kHex[parts[i] & 0x0F];
+  }
+  return out;
 }
 
 // Page primitives of the generator that only shape text.
@@ -131,29 +139,68 @@ int CGenHTMLTarget::HtmlFontSize(int nPoints) {
   return 7;
 }
 
-CString CGenHTMLTarget::FormatText(const CString& text, const LOGFONT* pFont, COLORREF cr) {
-  const LOGFONT lf = pFont ? *pFont : LOGFONT{};
+namespace {
 
+// The markup around a text in one font and colour: made once per font of a report, since every
+// cell of a column shares its font.
+struct SFontMarkup {
+  CString open, close;
+};
+
+const SFontMarkup& FontMarkup(const LOGFONT& lf, COLORREF cr) {
+  static std::unordered_map<std::string, SFontMarkup> cache;
+  std::size_t nFace = 0;
+  while (nFace < sizeof lf.lfFaceName && lf.lfFaceName[nFace] != '\0') ++nFace;
+  // Only what the markup shows: the size, the four styles, the face and the colour.
+  const std::int32_t fields[] = {lf.lfHeight, lf.lfWeight == FW_BOLD, lf.lfItalic != 0, lf.lfUnderline != 0,
+                                 lf.lfStrikeOut != 0, static_cast<std::int32_t>(cr)};
+  std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+  key.append(lf.lfFaceName, nFace);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+
+  // The face name is stored in Windows-1252; the page gets it as references like any other text.
+  const CString face = Cp1252ToUtf8(std::string_view(lf.lfFaceName, nFace));
+  SFontMarkup markup;
+  if (lf.lfStrikeOut) markup.open += "<S>";
+  if (lf.lfUnderline) markup.open += "<U>";
+  if (lf.lfItalic) markup.open += "<I>";
+  if (lf.lfWeight == FW_BOLD) markup.open += "<B>";
+  markup.open += "<FONT SIZE=" + std::to_string(CGenHTMLTarget::HtmlFontSize(lf.lfHeight)) + " COLOR=#" +
+                 HtmlColor(cr) + " FACE='" + face + "'>";
+  markup.close = "</FONT>";
+  if (lf.lfWeight == FW_BOLD) markup.close += "</B>";
+  if (lf.lfItalic) markup.close += "</I>";
+  if (lf.lfUnderline) markup.close += "</U>";
+  if (lf.lfStrikeOut) markup.close += "</S>";
+  return cache.emplace(std::move(key), std::move(markup)).first->second;
+}
+
+}  // namespace
+
+CString CGenHTMLTarget::FormatText(const CString& text, const LOGFONT* pFont, COLORREF cr) {
+  const SFontMarkup& markup = FontMarkup(pFont ? *pFont : LOGFONT{}, cr);
+
+  // CR LF pairs lose their CR (the text-mode page adds it again).
   CString body;
-  body.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    body += text[i];
+  if (text.find('\r') == CString::npos) {
+    body = text;
+  } else {
+    body.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      body += text[i];
+    }
   }
   const bool bPre = body.find_first_of("\n\t") != CString::npos || body.find("  ") != CString::npos;
 
-  // The face name is stored in Windows-1252; the page gets it as references like any other text.
-  std::size_t nFace = 0;
-  while (nFace < sizeof lf.lfFaceName && lf.lfFaceName[nFace] != '\0') ++nFace;
-  const CString face = Cp1252ToUtf8(std::string_view(lf.lfFaceName, nFace));
-
-  CString out = "<FONT SIZE=" + std::to_string(HtmlFontSize(lf.lfHeight)) + " COLOR=#" + HtmlColor(cr) +
-                " FACE='" + face + "'>" + body + "</FONT>";
-  if (lf.lfWeight == FW_BOLD) out = "<B>" + out + "</B>";
-  if (lf.lfItalic) out = "<I>" + out + "</I>";
-  if (lf.lfUnderline) out = "<U>" + out + "</U>";
-  if (lf.lfStrikeOut) out = "<S>" + out + "</S>";
-  if (bPre) out = "<PRE>" + out + "</PRE>\n";
+  CString out;
+  out.reserve(markup.open.size() + body.size() + markup.close.size() + 12);
+  if (bPre) out += "<PRE>";
+  out += markup.open;
+  out += body;
+  out += markup.close;
+  if (bPre) out += "</PRE>\n";
   return out;
 }
 
