@@ -403,6 +403,16 @@ void PDFlib::set_info(const std::string& key, const std::string& value) {
   Impl& d = *m_impl;
   d.Call("set_info", [&] {
     d.Traced("set_info", key, value);
+    if (EqualsNoCase(key, "CreationDate")) {
+      // cairo takes the date as ISO 8601; only the one form is accepted.
+      static const char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
+      bool ok = value.size() == sizeof kForm - 1;
+      for (std::size_t i = 0; ok && i < value.size(); ++i)
+        ok = kForm[i] == 'd' ? value[i] >= '0' && value[i] <= '9' : value[i] == kForm[i];
+      if (!ok) Fail(kErrArgument, "CreationDate '" + value + "' is not of the form YYYY-MM-DDThh:mm:ssZ");
+      d.document.info["CreationDate"] = value;
+      return;
+    }
     static const char* keys[] = {"Title", "Author", "Subject", "Keywords", "Creator"};
     for (const char* known : keys)
       if (EqualsNoCase(key, known)) {

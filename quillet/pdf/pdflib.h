@@ -88,7 +88,9 @@ class PDFlib {
   // file over filename. Every page must have been ended. optlist: none accepted. Throws kErrIO
   // (naming the file and the reason) when writing fails; the target is then left untouched.
   void end_document(const std::string& optlist);
-  // Document information. key: "Author", "Creator", "Title", "Subject" or "Keywords" (UTF-8).
+  // Document information. key: "Author", "Creator", "Title", "Subject" or "Keywords" (UTF-8), or
+  // "CreationDate" as "YYYY-MM-DDThh:mm:ssZ" (UTC; without it the moment end_document runs), so
+  // that a document written twice from the same input is the same bytes.
   void set_info(const std::string& key, const std::string& value);
 
   // ---- pages ----------------------------------------------------------------------------------

@@ -321,7 +321,7 @@ const std::map<std::string, cairo_pdf_metadata_t>& MetadataKeys() {
   static const std::map<std::string, cairo_pdf_metadata_t> keys = {
       {"Title", CAIRO_PDF_METADATA_TITLE},     {"Author", CAIRO_PDF_METADATA_AUTHOR},
       {"Subject", CAIRO_PDF_METADATA_SUBJECT}, {"Keywords", CAIRO_PDF_METADATA_KEYWORDS},
-      {"Creator", CAIRO_PDF_METADATA_CREATOR},
+      {"Creator", CAIRO_PDF_METADATA_CREATOR}, {"CreationDate", CAIRO_PDF_METADATA_CREATE_DATE},
   };
   return keys;
 }
