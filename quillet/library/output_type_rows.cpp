@@ -2,6 +2,7 @@
 
 #include "quillet/generate/output_types.h"
 #include "quillet/html/gen_html_target.h"
+#include "quillet/pdfgen/gen_pdf_target.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/template.h"
 #include "quillet/text/gen_csv_target.h"
@@ -21,5 +22,5 @@ void RegisterOutputTypes() {
   RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, true, &Make<CGenHTMLTarget>});
   RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, false, &Make<CGenRTFTarget>});
   RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, false, &Make<CGenCSVTarget>});
-  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, false, nullptr});
+  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, false, &Make<CGenPDFTarget>});
 }

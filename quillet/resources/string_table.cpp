@@ -170,6 +170,8 @@ constexpr StringTableEntry kStrings[] = {
     {32931, "parent=%d destname=%s"},
     {32932, "fontname={%s} fontsize=%d underline=%s strikeout=%s encoding=auto"},
     {32933, "fillcolor={rgb %f %f %f}"},
+    // The title of a table nested in a record: the record's name and the table's.
+    {32935, "(s) of \"%s\" %s"},
     {32936, "destination={type=fitwidth page=%d}"},
     {32937, "action={activate %d}"},
     {32938, "\\pdflib_trace.trace"},  // one backslash: appended to a folder as its separator
