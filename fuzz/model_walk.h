@@ -15,23 +15,26 @@ namespace fuzz {
 // Aborts when a record set contradicts itself: a nested column without a nested set, a text
 // column without its text.
 inline void WalkModel(std::shared_ptr<const modelhost::Model> model) {
+  struct Release {
+    void operator()(CQLTModelObjectProperty* p) const { p->Release(); }
+  };
   modelhost::ModelInterface host(model, "");
   for (const modelhost::ObjectType& type : model->types) {
     ID_OBJECTLong id(type.id);
-    CQLTModelObjectProperty* root = host.GetObjectProperties(&id);
+    const std::unique_ptr<CQLTModelObjectProperty, Release> root(host.GetObjectProperties(&id));
     if (!root) std::abort();
     // Tick every node, without recursion: a model may nest deeply.
-    std::vector<CQLTModelObjectProperty*> nodes{root};
+    std::vector<CQLTModelObjectProperty*> nodes{root.get()};
     while (!nodes.empty()) {
       CQLTModelObjectProperty* node = nodes.back();
       nodes.pop_back();
       node->Select();
       for (auto* child = node->GetFirstChild(); child; child = node->GetNextChild()) nodes.push_back(child);
     }
-    CQLTRecordSet* top = host.GetRecordSet(root, 1);
-    root->Release();
+    // Throws ModelError when the values cannot be read.
+    const std::unique_ptr<CQLTRecordSet> top(host.GetRecordSet(root.get(), 1));
     if (!top) std::abort();
-    std::vector<CQLTRecordSet*> sets{top};
+    std::vector<CQLTRecordSet*> sets{top.get()};
     while (!sets.empty()) {
       CQLTRecordSet* rs = sets.back();
       sets.pop_back();
@@ -47,7 +50,6 @@ inline void WalkModel(std::shared_ptr<const modelhost::Model> model) {
         }
       }
     }
-    delete top;
   }
 }
 

@@ -30,6 +30,8 @@ int Authorize(void* data, int action, const char* /*arg1*/, const char* arg2, co
 
 Connection::Connection(sqlite3* db) : m_guard(std::make_unique<ConnectionGuard>()), m_db(db) {
   if (!m_db) return;
+  // Tells a virtual table that cannot be built (SQLITE_CORRUPT_VTAB) from a damaged file.
+  sqlite3_extended_result_codes(m_db, 1);
   sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_set_authorizer(m_db, Authorize, m_guard.get());
@@ -67,10 +69,18 @@ void Statement::Bind(std::string_view name) {
   sqlite3_bind_text(m_stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
 
+namespace {
+
+// An error that belongs to one object of the schema: SQLite cannot describe a view over a missing
+// table, or a virtual table whose module is missing or cannot build it.
+bool IsObjectError(int rc) { return (rc & 0xff) == SQLITE_ERROR || rc == SQLITE_CORRUPT_VTAB; }
+
+}  // namespace
+
 bool Statement::Step() {
   const int rc = m_lastResult = sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE || rc == SQLITE_ERROR) return false;
+  if (rc == SQLITE_DONE || IsObjectError(rc)) return false;
   Fail(m_db, rc, m_where);
 }
 
@@ -95,7 +105,7 @@ PragmaRows::PragmaRows(sqlite3* db, const char* pragma, std::string_view name, c
   if (!sql) Fail(db, SQLITE_NOMEM, where);
   const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
   sqlite3_free(sql);
-  if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR) Fail(db, rc, where);
+  if (rc != SQLITE_OK && !IsObjectError(rc)) Fail(db, rc, where);
 }
 
 PragmaRows::~PragmaRows() { sqlite3_finalize(m_stmt); }
@@ -104,7 +114,7 @@ bool PragmaRows::Step() {
   if (!m_stmt) return false;
   const int rc = sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE || rc == SQLITE_ERROR) return false;
+  if (rc == SQLITE_DONE || IsObjectError(rc)) return false;
   Fail(m_db, rc, m_where);
 }
 

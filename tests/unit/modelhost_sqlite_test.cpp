@@ -557,6 +557,18 @@ TEST_F(ModelHostSqlite, VirtualTablesKnownAndUnknown) {
   )");
   EXPECT_EQ(NamesOf(Nested(Table(dumped, "docs"), ids::kTableColumns), ids::kColumnName),
             (std::vector<std::string>{"title", "body", "docs", "rank"}));
+
+  // A module that cannot build its table (fts5 without its shadow tables) leaves that table
+  // without columns; the rest is read.
+  Model broken = Script(R"(
+    PRAGMA writable_schema=ON;
+    INSERT INTO sqlite_schema(type,name,tbl_name,rootpage,sql)VALUES('table','notes','notes',0,'CREATE VIRTUAL TABLE notes USING fts5(body)');
+    PRAGMA writable_schema=OFF;
+    CREATE TABLE kept (a INT);
+  )");
+  EXPECT_TRUE(Nested(Table(broken, "notes"), ids::kTableColumns).empty());
+  EXPECT_EQ(NamesOf(Nested(Table(broken, "kept"), ids::kTableColumns), ids::kColumnName),
+            (std::vector<std::string>{"a"}));
 }
 
 // Opening leaves the file and its folder as they were, in either journal mode; a write-ahead log
