@@ -17,7 +17,9 @@
 namespace modelhost::sqlite {
 
 std::string ScriptCommentKey(CreateHead::Kind kind, std::string_view name) {
-  return std::string(1, kind == CreateHead::Trigger ? 'r' : 'o') + FoldName(name);
+  std::string key = FoldName(name);
+  key.insert(key.begin(), kind == CreateHead::Trigger ? 'r' : 'o');
+  return key;
 }
 
 namespace {
