@@ -12,6 +12,9 @@
 namespace pdfbinding {
 
 namespace {
+// The block the document is written in.
+constexpr std::size_t kBlock = 1 << 16;
+
 std::string Reason(int error) { return std::system_category().message(error); }
 
 std::string FolderOf(const std::string& path) {
@@ -54,22 +57,31 @@ bool OutputFile::Open(const std::string& target, std::string& reason) {
 
 bool OutputFile::Write(const void* data, std::size_t size) {
   if (!m_error.empty()) return false;
-  const char* p = static_cast<const char*>(data);
+  m_buffer.append(static_cast<const char*>(data), size);
+  return m_buffer.size() < kBlock || Flush();
+}
+
+bool OutputFile::Flush() {
+  if (!m_error.empty()) return false;
+  const char* p = m_buffer.data();
+  std::size_t size = m_buffer.size();
   while (size > 0) {
     ssize_t n = ::write(m_fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       m_error = "cannot write '" + m_temporary + "': " + Reason(errno);
+      m_buffer.clear();
       return false;
     }
     p += n;
     size -= static_cast<std::size_t>(n);
   }
+  m_buffer.clear();
   return true;
 }
 
 void OutputFile::Commit() {
-  if (!m_error.empty()) throw std::runtime_error(m_error);
+  if (!Flush()) throw std::runtime_error(m_error);
   if (::fsync(m_fd) != 0) throw std::runtime_error("cannot write '" + m_temporary + "': " + Reason(errno));
   int fd = m_fd;
   m_fd = -1;
@@ -95,6 +107,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() {
+  m_buffer.clear();
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;

@@ -20,7 +20,8 @@ class OutputFile {
   bool Open(const std::string& target, std::string& reason);
   bool IsOpen() const { return m_fd >= 0; }
   const std::string& Target() const { return m_target; }
-  // False (and the reason kept) once any write failed.
+  // False (and the reason kept) once any write failed. Writes are gathered and go to the file a
+  // block at a time: cairo hands the document over in pieces of a few bytes.
   bool Write(const void* data, std::size_t size);
   // Flushes to disk, closes and renames over the target; throws on failure.
   void Commit();
@@ -29,10 +30,14 @@ class OutputFile {
   const std::string& WriteError() const { return m_error; }
 
  private:
+  // Writes what is gathered; false (and the reason kept) when that fails.
+  bool Flush();
+
   int m_fd = -1;
   std::string m_target;
   std::string m_temporary;
   std::string m_error;
+  std::string m_buffer;
 };
 
 }  // namespace pdfbinding
