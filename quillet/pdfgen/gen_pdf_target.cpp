@@ -114,10 +114,11 @@ BOOL CGenPDFTarget::Generate() {
       }
       if (m_pdf.begin_document(ToUtf8(strFile), "") != -1) break;
       const CString strReason = m_pdf.get_errmsg();
-      const int nAnswer =
-          AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), strFile, LoadString(IDS_PDF)) +
-                            "\n" + strReason,
-                        MsgButtons::RetryCancel, MsgIcon::Error);
+      CString strMessage =
+          fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), strFile, LoadString(IDS_PDF));
+      strMessage += '\n';
+      strMessage += strReason;
+      const int nAnswer = AfxMessageBox(strMessage, MsgButtons::RetryCancel, MsgIcon::Error);
       if (nAnswer != IDRETRY) {
         SetFailure(strReason);
         return FinishFiles(FALSE);

@@ -94,6 +94,8 @@ class CGenPDFTarget : public CGenTarget {
   void MakeTextOptions(int nAlign, const LOGFONT* pFont, COLORREF cr, CString& options);
   void MakeTextOptions(int nAlign, const SPdfFont& font, COLORREF cr, CString& options);
   int CreateTextflow(const CString& text, const CString& options);
+  // Options for a text taken as written: a "<" in it never begins an inline option list.
+  static CString AsWritten(CString options);
   // Leaves the current page (suspended) and begins the next, appended or inserted at
   // nInsertAt; or, with bFinish, resumes every page in order, writes its footer and ends it.
   void NewPage(bool bFinish, bool bPicturePage, int nInsertAt, bool bIndexPage);

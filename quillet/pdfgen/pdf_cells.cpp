@@ -59,7 +59,7 @@ CString CGenPDFTarget::DrawCell(int nAlign, const LOGFONT* pFont, COLORREF crTex
   MakeTextOptions(CellAlignment(nAlign, nValueType), pFont, crText, options);
   if (!bBlind) FillRect(crBack, m_nCellLeft, m_nCellBottom, m_nCellWidth, m_nRowHeight);
   // Text is taken as written: a "<" in data never starts an option list.
-  if (!text.empty()) options += " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS);
+  if (!text.empty()) options = AsWritten(options);
   const int nFlow = CreateTextflow(text, options);
   CString result = m_pdf.fit_textflow(nFlow, m_nCellLeft + 5, m_nCellBottom, m_nCellRight - 5, m_nRowTop,
                                       bBlind ? m_strBlindTrue : m_strBlindFalse);
@@ -119,12 +119,11 @@ void CGenPDFTarget::RecordIndexTerms(const std::vector<SRowCell>& cells) {
 
 void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve) {
   if (m_nCellBottom - m_nRowHeight - 10 <= nReserve) NewPage(false, false, -1, false);
-  const CString strNoInline = LoadString(IDS_PDF_NO_INLINE_OPTIONS);
   CString options;
   for (SRowCell& cell : cells) {
     if (cell.bBlank) continue;
     MakeTextOptions(CellAlignment(cell.nAlign, cell.nType), cell.font, cell.crFore, options);
-    if (!cell.strText.empty()) options += " " + strNoInline;
+    if (!cell.strText.empty()) options = AsWritten(options);
     cell.nFlow = CreateTextflow(cell.strText, options);
   }
   MeasureRow(cells);

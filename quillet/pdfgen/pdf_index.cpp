@@ -54,7 +54,7 @@ BOOL CGenPDFTarget::WriteIndex() {
 
   font.nWeight = FW_NORMAL;
   MakeTextOptions(QLT_ALIGN_DEFAULT, font, 0, options);
-  options += " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS);
+  options = AsWritten(options);
   const int nFont = m_nFont;
   const CString strAction = LoadString(IDS_PDF_ACTIVATE) + " highlight=none linewidth=0";
   const CString strDestination = LoadString(IDS_PDF_PAGE_DESTINATION);

@@ -86,7 +86,7 @@ int CGenPDFTarget::LayOutContents(bool bDraw) {
   }
   font.nWeight = FW_NORMAL;
   MakeTextOptions(QLT_ALIGN_DEFAULT, font, 0, options);
-  options += " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS);
+  options = AsWritten(options);
   m_nCellBottom -= kStep;
   m_nRowTop -= kStep;
 

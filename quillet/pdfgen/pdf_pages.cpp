@@ -54,7 +54,7 @@ void CGenPDFTarget::WriteHeader() {
   font.nSize = std::min(font.nSize, kMaxHeaderFooterSize);
   CString options;
   MakeTextOptions(doc.m_nHeaderAlign, font, doc.m_crHeader, options);
-  const int nFlow = CreateTextflow(text, options + " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS));
+  const int nFlow = CreateTextflow(text, AsWritten(options));
   m_pdf.fit_textflow(nFlow, 72, m_nPageHeight - 10, m_nPageWidth - 72, m_nPageHeight - 30, "");
   m_pdf.delete_textflow(nFlow);
 }
@@ -68,7 +68,7 @@ void CGenPDFTarget::WriteFooter(int nPage) {
   if (!text.empty()) {
     ExpandMacros(text, m_tNow);
     MakeTextOptions(doc.m_nFooterAlign, font, doc.m_crFooter, options);
-    const int nFlow = CreateTextflow(text, options + " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS));
+    const int nFlow = CreateTextflow(text, AsWritten(options));
     m_pdf.fit_textflow(nFlow, 72, 10 + font.nSize, m_nPageWidth - 72, 30 + font.nSize, "");
     m_pdf.delete_textflow(nFlow);
   }
@@ -108,7 +108,7 @@ BOOL CGenPDFTarget::WriteTitlePage() {
   CString options;
   MakeTextOptions(QLT_ALIGN_CENTER, doc.m_pTitleFont.get(), doc.m_crTitle, options);
   if (!strTitle.empty()) {
-    const int nFlow = CreateTextflow(strTitle, options + " " + LoadString(IDS_PDF_NO_INLINE_OPTIONS));
+    const int nFlow = CreateTextflow(strTitle, AsWritten(options));
     m_pdf.fit_textflow(nFlow, 0, m_nPageHeight / 2, m_nPageWidth, 0, "");
     m_pdf.delete_textflow(nFlow);
   }

@@ -99,12 +99,20 @@ void CGenPDFTarget::MakeTextOptions(int nAlign, const SPdfFont& font, COLORREF c
       if (strFace.ends_with(pWord)) strFace.erase(strFace.size() - std::strlen(pWord));
     m_strFontFace = strFace;
   }
-  options = fmt::sprintf(LoadString(IDS_PDF_ALIGNMENT), AlignmentWord(nAlign)) + " " +
-            fmt::sprintf(LoadString(IDS_PDF_FONT), ToUtf8(strUsed), font.nSize,
-                         font.bUnderline ? "true" : "false", font.bStrikeOut ? "true" : "false") +
-            " " + fmt::sprintf(LoadString(IDS_PDF_FILL_COLOR), r, g, b);
+  options = fmt::sprintf(LoadString(IDS_PDF_ALIGNMENT), AlignmentWord(nAlign));
+  options += ' ';
+  options += fmt::sprintf(LoadString(IDS_PDF_FONT), ToUtf8(strUsed), font.nSize,
+                          font.bUnderline ? "true" : "false", font.bStrikeOut ? "true" : "false");
+  options += ' ';
+  options += fmt::sprintf(LoadString(IDS_PDF_FILL_COLOR), r, g, b);
   m_nFont = nHandle;
   m_mapTextOptions.emplace(key, STextOptions{options, nHandle});
+}
+
+CString CGenPDFTarget::AsWritten(CString options) {
+  options += ' ';
+  options += LoadString(IDS_PDF_NO_INLINE_OPTIONS);
+  return options;
 }
 
 int CGenPDFTarget::CreateTextflow(const CString& text, const CString& options) {

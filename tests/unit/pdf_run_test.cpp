@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "quillet/html/html_jpeg.h"
 #include "quillet/template/preferences.h"
 #include "tests/unit/pdf_report_fixture.h"
 
@@ -89,6 +90,38 @@ TEST_F(PdfRun, DocumentInformationReadsAsWritten) {
   prefs.m_strAuthor.clear();
   ASSERT_TRUE(Run());
   EXPECT_EQ(pdftest::InfoField(Report(), "Author"), prefs.m_strOrganization + " Ostrand's Quillet");
+}
+
+// The title page shows the logo of the preferences, unturned, when it can be loaded, and goes on
+// without it when it cannot.
+TEST_F(PdfRun, TheTitlePageShowsTheLogo) {
+  MakeModel();
+  const QLTImage logo{40, 20, std::vector<std::uint32_t>(40 * 20, 0xFF3366CCu)};
+  std::string bytes;
+  ASSERT_TRUE(EncodeJpeg(logo, bytes));
+  std::ofstream(m_folder / "logo.jpg", std::ios::binary) << bytes;
+  CQLTPreferences& prefs = CQLTPreferences::Instance();
+  prefs.m_bLogo = 1;
+  prefs.m_bInternalLogo = 0;
+  prefs.m_strLogoFile = m_folder / "logo.jpg";
+  ASSERT_TRUE(Run());
+  ExpectSoundFile(Report());
+  // page num type width height ...: one picture of 40 by 20 pixels, on the title page.
+  const std::string list = pdftest::RunTool({"pdfimages", "-list", Report()}).out;
+  std::vector<std::string> rows;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 3u) << list;
+  const std::vector<std::string> fields = Split(rows[2]);
+  ASSERT_GE(fields.size(), 5u);
+  EXPECT_EQ(fields[0], "1");
+  EXPECT_EQ(fields[3], "40");
+  EXPECT_EQ(fields[4], "20");
+
+  prefs.m_strLogoFile = m_folder / "no such logo.jpg";
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(pdftest::RunTool({"pdfimages", "-list", Report()}).out.find("image"), std::string::npos);
+  EXPECT_TRUE(m_pUI->messages.empty());
 }
 
 }  // namespace
