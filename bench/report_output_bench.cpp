@@ -1,6 +1,6 @@
-// TEXT, HTML and RTF output over a fake-host model: 2,000 objects with 30 columns each and a
+// TEXT, HTML, RTF and PDF output over a fake-host model: 2,000 objects with 30 columns each and a
 // nested collection of 3 objects with 5 columns. Reports cells written per second and the bytes
-// written.
+// written; for PDF also the pages.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "quillet/generate/gen_data.h"
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
+#include "quillet/pdfgen/gen_pdf_target.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/preferences.h"
@@ -64,7 +65,7 @@ std::uintmax_t FolderBytes(const std::filesystem::path& dir) {
   return bytes;
 }
 
-// state.range(0) is the output type: 3 TEXT, 1 HTML, 2 RTF.
+// state.range(0) is the output type: 3 TEXT, 1 HTML, 2 RTF, 4 PDF.
 void BM_Output(benchmark::State& state) {
   const int nOutputType = static_cast<int>(state.range(0));
   SetUIServices(std::make_unique<CScriptedUIServices>());
@@ -96,6 +97,7 @@ void BM_Output(benchmark::State& state) {
   }
 
   std::int64_t cells = 0;
+  int pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CQLTModelObjectProperty* mop = host.GetObjectProperties(const_cast<fake::FakeID*>(&type));
@@ -113,16 +115,21 @@ void BM_Output(benchmark::State& state) {
       target = std::make_unique<CGenHTMLTarget>(data, &progress);
     else if (nOutputType == QLT_OUTPUT_RTF)
       target = std::make_unique<CGenRTFTarget>(data, &progress);
+    else if (nOutputType == QLT_OUTPUT_PDF)
+      target = std::make_unique<CGenPDFTarget>(data, &progress);
     else
       target = std::make_unique<CGenCSVTarget>(data, &progress);
     if (!target->Generate()) state.SkipWithError("Generate failed");
-    // TEXT repeats each object's 30 values on its 3 nested lines; HTML and RTF write each value once.
+    if (const auto* pdf = dynamic_cast<const CGenPDFTarget*>(target.get())) pages = pdf->m_nPageCount;
+    // TEXT repeats each object's 30 values on its 3 nested lines; HTML, RTF and PDF write each value
+    // once.
     cells += nOutputType != QLT_OUTPUT_TEXT
                  ? static_cast<std::int64_t>(kObjects) * (kColumns + kNestedObjects * kNestedColumns)
                  : static_cast<std::int64_t>(kObjects) * kNestedObjects * (kColumns + kNestedColumns);
   }
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
   state.counters["bytes"] = static_cast<double>(FolderBytes(dir));
+  if (pages > 0) state.counters["pages"] = pages;
   t.Clear();
   fake::CurrentInterface() = nullptr;
   CQLTModelHost::Instance().Connect(&fake::NullFactory);
@@ -132,6 +139,7 @@ BENCHMARK(BM_Output)
     ->Arg(QLT_OUTPUT_TEXT)
     ->Arg(QLT_OUTPUT_HTML)
     ->Arg(QLT_OUTPUT_RTF)
+    ->Arg(QLT_OUTPUT_PDF)
     ->ArgName("type")
     ->Unit(benchmark::kMillisecond);
 
