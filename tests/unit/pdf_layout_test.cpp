@@ -208,6 +208,7 @@ TEST_F(PdfLayout, PagesTakeTheirSizeFromTheTable) {
     SCOPED_TRACE(c.index);
     Doc().m_nPageSize = c.index;
     ASSERT_TRUE(Run());
+    ExpectSoundFile(Report());
     EXPECT_EQ(pdftest::InfoField(Report(), "Page size").rfind(c.size, 0), 0u)
         << pdftest::InfoField(Report(), "Page size");
   }

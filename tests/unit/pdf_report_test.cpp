@@ -233,6 +233,7 @@ TEST_F(PdfReport, TheIndexFollowsTheLocale) {
     SCOPED_TRACE(c.locale);
     ::setenv("LC_ALL", c.locale, 1);
     ASSERT_TRUE(Run());
+    ExpectSoundFile(Report());
     std::vector<std::string> index = Split(LayoutText(Report(), 4));
     index.pop_back();  // the footer's label
     EXPECT_EQ(index, c.index);

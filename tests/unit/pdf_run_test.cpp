@@ -81,6 +81,7 @@ TEST_F(PdfRun, DocumentInformationReadsAsWritten) {
   Doc().m_strTitle = "Οδηγός — справочник";
   Doc().m_strDefinition = "Ünïcödé subject";
   ASSERT_TRUE(Run());
+  ExpectSoundFile(Report());
   EXPECT_EQ(pdftest::InfoField(Report(), "Author"), "Ζωή Ильина");
   EXPECT_EQ(pdftest::InfoField(Report(), "Title"), "Οδηγός — справочник");
   EXPECT_EQ(pdftest::InfoField(Report(), "Subject"), "Ünïcödé subject");
