@@ -26,6 +26,11 @@ constexpr StringTableEntry kStrings[] = {
      "Found invalid section in report! The template is either corrupted or has been created within another "
      "application."},
 
+    // Template browser: a reports folder that cannot be listed.
+    {32802,
+     "No report directory can be located! Choose Browse... and select the folder that holds your report "
+     "templates."},
+
     // Output files and output types.
     {32803, "Cannot open file %s for writing! It might be already loaded in the %s reader!"},
     {32805, "Cannot open file %s for writing!"},
