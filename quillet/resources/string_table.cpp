@@ -21,6 +21,9 @@ constexpr StringTableEntry kStrings[] = {
     {32798, "Delete Item"},
     {32799, "Document Structure"},
 
+    // The product name (window titles, file types).
+    {32800, "Quillet"},
+
     // Template files.
     {32801,
      "Found invalid section in report! The template is either corrupted or has been created within another "
