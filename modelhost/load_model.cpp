@@ -4,6 +4,7 @@
 
 #include "modelhost/loaders.h"
 #include "modelhost/model_file.h"
+#include "modelhost/pg_loader.h"
 
 namespace modelhost {
 
@@ -21,6 +22,7 @@ bool HasDatabaseExtension(const std::string& path) {
 }  // namespace
 
 Model LoadModel(const std::string& path, const LoadOptions& options) {
+  if (IsPostgresTarget(path)) return LoadPostgresDatabase(path, options);
   switch (SniffModelFile(path)) {
     case ModelFileKind::Sqlite:
       return LoadSqliteDatabase(path, options);

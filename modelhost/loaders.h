@@ -20,6 +20,8 @@ struct LoadOptions {
   static constexpr std::int64_t kDefaultScriptMemory = std::int64_t{1} << 30;
   std::int64_t scriptSeconds = kDefaultScriptSeconds;
   std::int64_t scriptMemory = kDefaultScriptMemory;
+  // A PostgreSQL database: also read the system schemas (pg_catalog, information_schema, pg_toast).
+  bool systemSchemas = false;
 };
 
 // A SQLite database file, opened read-only: tables, views, indexes, triggers with their columns,
@@ -36,9 +38,10 @@ Model LoadSqlScriptText(std::string text, const std::string& where, const LoadOp
 Model LoadJsonDocument(const std::string& path, const LoadOptions& options = {});
 // The same for a document's text; `where` names it in messages and gives the model its name.
 Model LoadJsonText(std::string_view text, const std::string& where, const LoadOptions& options = {});
-// Chooses by content: the SQLite file header, else a JSON document (first non-blank character
-// '{'), else an SQL script. Only regular files are read: a folder, FIFO or device is refused
-// with what it is, and nothing blocks.
+// A PostgreSQL target ("postgresql://…", "postgres://…", "postgres:" + connection string) is read
+// from its server (pg_loader.h). A file is chosen by content: the SQLite file header, else a JSON
+// document (first non-blank character '{'), else an SQL script. Only regular files are read: a
+// folder, FIFO or device is refused with what it is, and nothing blocks.
 Model LoadModel(const std::string& path, const LoadOptions& options = {});
 
 }  // namespace modelhost
