@@ -64,6 +64,7 @@ namespace {
 // In seconds and bytes, as the loaders take them.
 std::int64_t g_nScriptSeconds = modelhost::LoadOptions::kDefaultScriptSeconds;
 std::int64_t g_nScriptMemory = modelhost::LoadOptions::kDefaultScriptMemory;
+bool g_bSystemSchemas = false;
 
 std::int64_t WholeNumber(const std::string& option, const std::string& value, std::int64_t max) {
   std::int64_t n = -1;
@@ -89,6 +90,10 @@ void TakeScriptLimitOptions(std::vector<std::string>& args) {
     if (word == "--") {
       rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
       break;
+    }
+    if (word == "--system-schemas") {
+      g_bSystemSchemas = true;
+      continue;
     }
     std::string name = word, value;
     bool bInline = false;
@@ -124,6 +129,7 @@ modelhost::Model LoadModelFile(const std::string& path) {
   modelhost::LoadOptions options;
   options.scriptSeconds = g_nScriptSeconds;
   options.scriptMemory = g_nScriptMemory;
+  options.systemSchemas = g_bSystemSchemas;
   options.cancelled = [&interrupts] { return interrupts->Pump(); };
   try {
     return modelhost::LoadModel(path, options);
