@@ -1,7 +1,8 @@
 # What `cmake --install` puts in place: the library a host links (with its SONAME link), the public
-# headers, the quillet program, the conversion library when it is built, a pkg-config file, a CMake
-# package (find_package(Quillet) gives Quillet::quillet), the documents, the examples and the man
-# page. Included at the end of the top CMakeLists.txt, once every target exists.
+# headers, the quillet program, the conversion library and the desktop's windows when they are
+# built, a pkg-config file, a CMake package (find_package(Quillet) gives Quillet::quillet), the
+# documents, the examples and the manual page. Included at the end of the top CMakeLists.txt, once
+# every target exists.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,27 +15,21 @@ install(TARGETS quillet EXPORT QuilletTargets
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quillet DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 
-# The program and the conversion library find each other and the installed library through a
-# RUNPATH relative to their own folder, so an installed tree can be moved (or staged under
-# DESTDIR) as a whole. A system library folder needs none.
-file(RELATIVE_PATH QUILLET_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} QUILLET_LIBDIR_IS_SYSTEM)
-
+# The program holds the library's code itself (it uses internals no host sees) and links only
+# system libraries, so it needs no RUNPATH; CMake drops the build tree's on installing.
 if(TARGET quillet_app)
-  if(QUILLET_LIBDIR_IS_SYSTEM EQUAL -1)
-    set_target_properties(quillet_app PROPERTIES INSTALL_RPATH "$ORIGIN/${QUILLET_BIN_TO_LIB}")
-  endif()
   # Exported too, as Quillet::program, so that a host's build can make template files with it.
   set_target_properties(quillet_app PROPERTIES EXPORT_NAME program)
   install(TARGETS quillet_app EXPORT QuilletTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-if(TARGET quillet-kvx)
-  if(QUILLET_LIBDIR_IS_SYSTEM EQUAL -1)
-    set_target_properties(quillet-kvx PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The objects the library and the program load by path when they need them: the reference host's
+# conversion library and the desktop's windows. Each is found in the library folder.
+foreach(loaded quillet-kvx quillet_wx)
+  if(TARGET ${loaded})
+    install(TARGETS ${loaded} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
-  install(TARGETS quillet-kvx LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-endif()
+endforeach()
 
 # The CMake package: relocatable, it finds the library and headers from its own place.
 install(EXPORT QuilletTargets NAMESPACE Quillet:: FILE QuilletTargets.cmake

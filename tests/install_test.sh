@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder (DESTDIR) under a prefix of its own and checks the tree as
 # a host's developer meets it: the library with its SONAME, the public headers each compiling on
-# its own, quillet.pc, the CMake package, the program and its RUNPATH, the manual page. Then it
+# its own, quillet.pc, the CMake package, the program, the manual page. Then it
 # builds the installed example host out of tree, once with the CMake package and once with
 # pkg-config, runs both and compares the report they write.
 #
@@ -47,7 +47,8 @@ fi
 # --- what is installed, and where ------------------------------------------------------------
 while IFS= read -r file; do
   case "${file#"$root"/}" in
-    bin/quillet | "$libdir"/libquillet.so* | "$libdir"/libquillet-kvx.so* | include/quillet/*.h) ;;
+    bin/quillet | "$libdir"/libquillet.so* | "$libdir"/libquillet-kvx.so | "$libdir"/libquillet-wx.so) ;;
+    include/quillet/*.h) ;;
     "$libdir"/pkgconfig/quillet.pc | "$libdir"/cmake/Quillet/*.cmake) ;;
     share/man/man1/quillet.1 | share/doc/quillet/* | share/quillet/examples/*) ;;
     *) fail "installed a file nobody asked for: ${file#"$stage"}" ;;
@@ -71,11 +72,15 @@ expect_eq "development link" "libquillet.so.$major" "$(readlink "$lib/libquillet
 expect_eq "SONAME" "libquillet.so.$major" \
   "$(readelf -d "$lib/libquillet.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
 
-# The program: its version, a RUNPATH into the installed library folder, nothing unresolved.
+# The program: its version; it holds the library's code and links system libraries only, so it has
+# no RUNPATH (none into the build tree) and nothing unresolved.
 expect_eq "quillet --version" "quillet $version" "$("$root/bin/quillet" --version)"
-expect_eq "program RUNPATH" "\$ORIGIN/../$libdir" \
-  "$(readelf -d "$root/bin/quillet" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
-if ldd "$root/bin/quillet" | grep -q 'not found'; then fail "the installed program has unresolved libraries"; fi
+if readelf -d "$root/bin/quillet" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+  fail "the installed program keeps a search path: $(readelf -d "$root/bin/quillet" | grep -E 'R(UN)?PATH')"
+fi
+if ldd "$root/bin/quillet" | grep -Eq 'not found|libquillet'; then
+  fail "the installed program links: $(ldd "$root/bin/quillet" | grep -E 'not found|libquillet')"
+fi
 
 # The manual page renders without a warning and names the version and the commands.
 man_page=$root/share/man/man1/quillet.1
