@@ -4,13 +4,8 @@
 
 namespace cli {
 
-const char* Version() {
-#ifdef QUILLET_VERSION
-  return QUILLET_VERSION;
-#else
-  return "0.1";
-#endif
-}
+// The build passes the project's version (project() in CMakeLists.txt), its only source.
+const char* Version() { return QUILLET_VERSION; }
 
 std::optional<std::string> Args::Value(const std::string& name) const {
   auto it = values.find(name);
