@@ -193,16 +193,18 @@ Connection::Connection(const std::string& model, const Limits& limits) : m_limit
   }
   keywords.push_back("dbname");
   values.push_back(conninfo.c_str());
+  // After dbname, so that it holds whatever the target says: texts are read as UTF-8.
+  keywords.push_back("client_encoding");
+  values.push_back("UTF8");
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
+  m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
   if (!m_conn) throw ModelError(m_where + ": cannot connect: out of memory");
-  if (PQstatus(m_conn) != CONNECTION_OK) Fail("cannot connect", PQerrorMessage(m_conn));
-  if (PQserverVersion(m_conn) < 120000)
+  if (PQstatus(m_conn.get()) != CONNECTION_OK) Fail("cannot connect", PQerrorMessage(m_conn.get()));
+  if (PQserverVersion(m_conn.get()) < 120000)
     Fail("cannot read the catalogue", "the server is version " +
-                                          std::to_string(PQserverVersion(m_conn) / 10000) +
+                                          std::to_string(PQserverVersion(m_conn.get()) / 10000) +
                                           "; version 12 or later is needed");
-  if (PQsetClientEncoding(m_conn, "UTF8") != 0) Fail("cannot read texts as UTF-8", PQerrorMessage(m_conn));
   Query("the transaction", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   // Names are printed schema-qualified and the same whatever the user's own search path.
   Query("the settings",
@@ -211,9 +213,11 @@ Connection::Connection(const std::string& model, const Limits& limits) : m_limit
         {std::to_string(limits.statementSeconds * 1000), std::to_string(limits.lockSeconds * 1000)});
 }
 
-Connection::~Connection() { PQfinish(m_conn); }
+Connection::~Connection() = default;
 
-std::string Connection::Database() const { return PQdb(m_conn); }
+void Connection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
+
+std::string Connection::Database() const { return PQdb(m_conn.get()); }
 
 void Connection::Fail(const std::string& doing, const std::string& reason) const {
   throw ModelError(m_where + ": " + doing + ": " + Clean(reason, m_password));
@@ -223,14 +227,14 @@ Result Connection::Query(const char* what, const char* sql, const std::vector<st
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const std::string& p : params) values.push_back(p.c_str());
-  pg_result* raw =
-      PQexecParams(m_conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  pg_result* raw = PQexecParams(m_conn.get(), sql, static_cast<int>(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0);
   Result result(raw);
   const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
   if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return result;
   const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
   const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-  const std::string reason = primary ? primary : PQerrorMessage(m_conn);
+  const std::string reason = primary ? primary : PQerrorMessage(m_conn.get());
   const std::string code = state ? state : "";
   const std::string reading = std::string("reading ") + what;
   if (code == "42501") Fail("the server refused " + reading, reason);

@@ -84,8 +84,12 @@ class Connection {
  private:
   [[noreturn]] void Fail(const std::string& doing, const std::string& reason) const;
 
+  struct Finish {
+    void operator()(pg_conn* conn) const;
+  };
   Limits m_limits;
-  pg_conn* m_conn = nullptr;
+  // Closed also when connecting or starting the transaction failed.
+  std::unique_ptr<pg_conn, Finish> m_conn;
   std::string m_where;     // the displayed target
   std::string m_password;  // written in the target: cleaned out of every message
 };

@@ -139,20 +139,10 @@ enum : std::int32_t {
 
 // Properties of the nested Indexes of tables and materialized views, from the nested property's
 // id, and of the nested Columns of views and materialized views.
-enum : std::int32_t {
-  kIndexName = 1,
-  kIndexMethod = 2,
-  kIndexUnique = 3,
-  kIndexPrimary = 4,
-  kIndexColumns = 5,
-  kIndexInclude = 6,
-  kIndexPredicate = 7,
-  kIndexDefinition = 8,
-  kIndexComment = 9,
-  kViewColumnName = 1,
-  kViewColumnPosition = 2,
-  kViewColumnType = 3,
-  kViewColumnComment = 4,
-};
+constexpr std::int32_t kIndexName = 1, kIndexMethod = 2, kIndexUnique = 3, kIndexPrimary = 4,
+                       kIndexColumns = 5, kIndexInclude = 6, kIndexPredicate = 7, kIndexDefinition = 8,
+                       kIndexComment = 9;
+constexpr std::int32_t kViewColumnName = 1, kViewColumnPosition = 2, kViewColumnType = 3,
+                       kViewColumnComment = 4;
 
 }  // namespace modelhost::pg

@@ -1,0 +1,80 @@
+#include "tests/unit/pg_server.h"
+
+#include <libpq-fe.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace quillet_test {
+
+namespace {
+
+std::string Script() {
+  const char* data = std::getenv("QUILLET_TEST_DATA");
+  if (!data)
+    throw std::runtime_error("QUILLET_TEST_DATA is not set: the tests find tests/pg_server.sh through it");
+  return std::string(data) + "/../pg_server.sh";
+}
+
+// Runs the script with arguments; its output goes where the test's goes.
+int RunScript(std::vector<std::string> args) {
+  args.insert(args.begin(), {"bash", Script()});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "bash", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+PgTestServer::PgTestServer() {
+  // Under /tmp, which the unprivileged user the server runs as (when the tests run as root) can
+  // reach whatever TMPDIR says.
+  char folder[] = "/tmp/quillet-pg.XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("cannot make a folder for the test server in /tmp");
+  m_folder = folder;
+  if (RunScript({"start", m_folder, std::to_string(getpid())}) != 0) {
+    RunScript({"stop", m_folder});
+    throw std::runtime_error("the PostgreSQL test server did not start (tests/pg_server.sh said why above)");
+  }
+}
+
+PgTestServer::~PgTestServer() { RunScript({"stop", m_folder}); }
+
+std::string PgTestServer::Uri(const std::string& database, const std::string& role) const {
+  return "postgresql://" + role + "@/" + database + "?host=" + m_folder;
+}
+
+void PgTestServer::Execute(const std::string& database, const std::string& sql) const {
+  const std::string uri = Uri(database);
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.c_str()), &PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK)
+    throw std::runtime_error("cannot connect to " + uri + ": " + PQerrorMessage(conn.get()));
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
+  const ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    throw std::runtime_error("on " + uri + ": " + PQerrorMessage(conn.get()));
+}
+
+std::string PgTestServer::Log() const {
+  std::ifstream in(m_folder + "/server.log", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace quillet_test

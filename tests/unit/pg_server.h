@@ -1,0 +1,33 @@
+// A private PostgreSQL server for tests (tests/pg_server.sh): started in a temporary folder,
+// reachable only on a Unix socket there, stopped and removed when the object goes (and by the
+// script's watcher when the test process dies without that).
+#pragma once
+
+#include <string>
+
+namespace quillet_test {
+
+class PgTestServer {
+ public:
+  // Starts the server. Throws std::runtime_error when it cannot (the script has printed why).
+  PgTestServer();
+  ~PgTestServer();
+  PgTestServer(const PgTestServer&) = delete;
+  PgTestServer& operator=(const PgTestServer&) = delete;
+
+  // The folder of the socket.
+  const std::string& Folder() const { return m_folder; }
+  // A connection URI for a database and role, without a password.
+  std::string Uri(const std::string& database, const std::string& role = "postgres") const;
+  // Runs SQL (several statements may follow each other) as the superuser. Throws
+  // std::runtime_error with the server's message.
+  void Execute(const std::string& database, const std::string& sql) const;
+  // What the server has logged so far (every statement is logged, with the application's name
+  // before it and a '|').
+  std::string Log() const;
+
+ private:
+  std::string m_folder;
+};
+
+}  // namespace quillet_test
