@@ -98,11 +98,11 @@ int Document(std::span<const std::string> args) {
     try {
       form = default_template::Make(m, "", format);
     } catch (const template_json::FormError& e) {
-      throw cli::InputError("model " + modelPath + ": " + e.what());
+      throw cli::InputError("model " + session::ShownModel(modelPath) + ": " + e.what());
     }
     CTemporaryFolder temporary;
     const std::string templatePath = temporary.File(stem + ".qlt");
-    if (BuildTemplateFile(form, "the default template of " + modelPath, &m, templatePath) < 0)
+    if (BuildTemplateFile(form, "the default template of " + session::ShownModel(modelPath), &m, templatePath) < 0)
       return cli::kExitFailed;
 
     // The host remembers the folder of the template last run; a temporary one is not worth it.

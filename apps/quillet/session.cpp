@@ -11,6 +11,8 @@
 
 #include "apps/quillet/cli.h"
 #include "modelhost/loaders.h"
+#include "modelhost/pg_connection.h"
+#include "modelhost/pg_loader.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/console_ui.h"
@@ -57,6 +59,12 @@ std::string StemOf(const std::string& path) { return fs::path(path).stem().strin
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+bool IsServerModel(const std::string& model) { return modelhost::IsPostgresTarget(model); }
+
+std::string ShownModel(const std::string& model) {
+  return IsServerModel(model) ? modelhost::pg::Displayed(model) : model;
 }
 
 namespace {

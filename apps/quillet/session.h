@@ -31,6 +31,11 @@ std::string FolderOf(const std::string& path);
 // The file name without folder and without its last extension.
 std::string StemOf(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// A model that is a database on a server (a PostgreSQL target), not a file.
+bool IsServerModel(const std::string& model);
+// A model as messages and templates name it: a server's target without its password, a file as
+// given.
+std::string ShownModel(const std::string& model);
 
 // The limits of an SQL script given as a model: --script-time-limit SECONDS and
 // --script-memory-limit MIB, which every command that reads a model accepts anywhere before a

@@ -175,16 +175,17 @@ int New(std::span<const std::string> args) {
     const fs::path folder = session::AbsolutePath(out ? session::FolderOf(*out) : ".");
     std::string reference = fs::path(session::AbsolutePath(*modelPath)).lexically_relative(folder).string();
     if (reference.empty()) reference = session::AbsolutePath(*modelPath);
+    if (session::IsServerModel(*modelPath)) reference = session::ShownModel(*modelPath);
     template_json::Json form;
     try {
       form = default_template::Make(model, reference, "html");
     } catch (const template_json::FormError& e) {
-      throw cli::InputError("model " + *modelPath + ": " + e.what());
+      throw cli::InputError("model " + session::ShownModel(*modelPath) + ": " + e.what());
     }
 
     if (out && out->ends_with(".qlt")) {
       session::LoadPreferences();
-      if (BuildTemplateFile(form, "the default template of " + *modelPath, &model, *out) < 0)
+      if (BuildTemplateFile(form, "the default template of " + session::ShownModel(*modelPath), &model, *out) < 0)
         return cli::kExitFailed;
       std::printf("template written to %s\n", session::AbsolutePath(*out).c_str());
     } else if (out) {
