@@ -1,6 +1,9 @@
 #include "quillet/generate/gen_target.h"
 
+#include <cerrno>
+
 #include "quillet/generate/macros.h"
+#include "quillet/platform/file_io.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_table.h"
@@ -42,6 +45,26 @@ COutputSink& CGenTarget::Sink() {
   if (m_context.pSink) return *m_context.pSink;
   if (!m_pOwnSink) m_pOwnSink = COutputSink::Folder(OutputFolder());
   return *m_pOwnSink;
+}
+
+CString CGenTarget::PicturePath(const QLTPicture& picture) const {
+  const CString& strName = picture.strFileName;
+  if (m_context.strPictureFolder.empty() || strName.empty() || strName[0] == '.' ||
+      strName.find('/') != CString::npos || strName.find('\0') != CString::npos)
+    return CString();
+  return JoinPath(JoinPath(m_context.strPictureFolder, "images"), strName);
+}
+
+BOOL CGenTarget::KeepPicture(const QLTPicture& picture) {
+  const CString strPath = PicturePath(picture);
+  CString strError;
+  if (strPath.empty()) {
+    strError = picture.strFileName + ": " + SystemErrorText(EINVAL);
+  } else if (Sink().Adopt(strPath, "images/" + picture.strFileName, strError)) {
+    return TRUE;
+  }
+  SetFailure(strError);
+  return FALSE;
 }
 
 BOOL CGenTarget::FinishFiles(BOOL bOk) {

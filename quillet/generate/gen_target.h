@@ -45,6 +45,13 @@ class CGenTarget {
   // recorded, when that fails); otherwise removes what was written, so that an earlier report
   // stays as it was.
   BOOL FinishFiles(BOOL bOk);
+  // The full path of a picture's image file in the run's staging folder; empty when the host gave
+  // a name that could reach outside its "images" subfolder, or none (the picture is then treated
+  // as one that was not generated).
+  CString PicturePath(const QLTPicture& picture) const;
+  // Makes a picture's image file part of the report, as "images/<file name>" beside its pages, put
+  // in place with them. FALSE, with the failure recorded, when it cannot.
+  BOOL KeepPicture(const QLTPicture& picture);
   // Records the first failure.
   void SetFailure(const CString& strReason);
 

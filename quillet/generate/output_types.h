@@ -10,12 +10,11 @@
 #include "quillet/generate/gen_target.h"
 
 struct SOutputType {
-  int nType;               // 1 HTML, 2 RTF, 3 TEXT, 4 PDF
-  const char* pszWord;     // as hosts name it on a command line: "html", "rtf", "text", "pdf"
-  const char* pszName;     // as messages name it: "HTML", "RTF", "TEXT", "PDF"
-  int nPictureFormat;      // the picture kind the host draws for it: 2 JPEG, 1 metafile, 0 none
-  int nExtraSteps;         // progress texts of the generator beyond one per section, plus two
-  bool bDeletesDiagrams;   // a run first removes the diagram pictures of an earlier run
+  int nType;            // 1 HTML, 2 RTF, 3 TEXT, 4 PDF
+  const char* pszWord;  // as hosts name it on a command line: "html", "rtf", "text", "pdf"
+  const char* pszName;  // as messages name it: "HTML", "RTF", "TEXT", "PDF"
+  int nPictureFormat;   // the picture kind the host draws for it: 2 JPEG, 1 metafile, 0 none
+  int nExtraSteps;      // progress texts of the generator beyond one per section, plus two
   // The generator; adopts pData. Null in a row of a type this build cannot write.
   std::unique_ptr<CGenTarget> (*pfnMake)(CGenData* pData, const SRunContext& context);
 };

@@ -20,6 +20,14 @@ std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode)
   return columns;
 }
 
+int CountNestedColumns(CQLTRecordSet* pRecordSet) {
+  int nNested = 0;
+  const int nColumns = pRecordSet->GetColumnCount();
+  for (int c = 0; c < nColumns; ++c)
+    if (pRecordSet->GetColumnType(c) == QLT_VALUE_NESTED) ++nNested;
+  return nNested;
+}
+
 std::vector<SBoundColumn> BindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
   std::vector<SBoundColumn> bound;
   if (!pRecordSet || !pNode) return bound;

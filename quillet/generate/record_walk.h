@@ -15,6 +15,9 @@ int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
 // record set are the same in every record, so a table looks them up once rather than per record.
 std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode);
 
+// The number of columns of a record set that hold nested record sets.
+int CountNestedColumns(CQLTRecordSet* pRecordSet);
+
 // A selected child of a template node with the record-set column it reads.
 struct SBoundColumn {
   const CQueryNode* pNode;  // the template column (a leaf) or nested table

@@ -15,6 +15,9 @@ struct SRunContext {
   const CQLTPreferences* pPreferences = nullptr;
   // The template's output folder, as the run driver made sure it exists.
   CString strOutputFolder;
+  // Where the host drew this run's pictures: a staging folder whose "images" subfolder holds the
+  // image files until a report that shows them keeps them. Empty when the run has no pictures.
+  CString strPictureFolder;
   // The moment of the run, for date and time macros: taken once, so a document never mixes two.
   std::time_t tNow = 0;
   // The run's progress window; not owned, may be null.

@@ -5,6 +5,7 @@
 #include "quillet/generate/gathering.h"
 #include "quillet/generate/macros.h"
 #include "quillet/generate/output_types.h"
+#include "quillet/generate/picture_staging.h"
 #include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/file_io.h"
@@ -39,14 +40,17 @@ int Run(SRunOutcome& outcome) {
     }
     if (!pType->pfnMake) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
-      AfxMessageBox(fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
-                                 pType->pszName),
-                    MsgButtons::OK, MsgIcon::Error);
+      AfxMessageBox(
+          fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
+                       pType->pszName),
+          MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
     const int nPictureFormat = pType->nPictureFormat;
-    const CString strPictureFolder = strOutputFolder;
-    if (pType->bDeletesDiagrams) DeleteFiles(JoinPath(strOutputFolder, "images/diagram*.jpeg"));
+    // The host draws into a staging folder, not into the report's "images" folder: the pictures of
+    // an earlier report stay until this one is complete (an HTML site's list of the files it wrote
+    // removes the ones it no longer shows).
+    CPictureStaging staging(strOutputFolder);
 
     CQLTErrorsDlg errors;
     pProgress = std::make_unique<CQLTRunProgress>();
@@ -97,16 +101,25 @@ int Run(SRunOutcome& outcome) {
         bAnyData = true;
         pData->AddTitle(fmt::sprintf("%d. ", i) + strDescription);
       } else {
-        PicturesPtr pPictures(pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
-                                                      nOutputType == QLT_OUTPUT_PDF));
+        CString strStagingError;
+        const CString strPictureFolder = staging.Folder(strStagingError);
+        PicturesPtr pPictures(strPictureFolder.empty()
+                                  ? nullptr
+                                  : pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
+                                                            nOutputType == QLT_OUTPUT_PDF));
         if (pPictures && CheckPictures(pPictures.get(), errors, i)) {
           pData->AddPictures(pPictures.release());
           bAnyData = true;
           pData->AddTitle(fmt::sprintf("%d. ", i) + strDescription);
         } else {
           pData->AddEmpty();
-          // TEXT output has no pictures and goes on; the others stop gathering here.
-          if (nPictureFormat != 0) break;
+          // A section without a single picture says so, whatever the reason, and the sections
+          // after it are still gathered: stopping here would drop them without a word. TEXT
+          // reports have no pictures, so nothing is missing there.
+          if (nPictureFormat != 0 && (!pPictures || pPictures->nCount == 0))
+            errors.AddError(fmt::sprintf(
+                "%s - %s (%d)", strDescription,
+                strStagingError.empty() ? LoadString(IDS_PICTURE_NOT_GENERATED) : strStagingError, i));
         }
       }
     }
@@ -117,7 +130,7 @@ int Run(SRunOutcome& outcome) {
       return 0;
     }
     SRunContext context = SRunContext::Current(pProgress.get());
-    context.strOutputFolder = strOutputFolder;
+    context.strPictureFolder = staging.Path();
     pGenerator = MakeGenerator(nOutputType, pData.release(), context);
     BOOL bResult = pGenerator->Generate();
     outcome.bCancelled = pProgress->GetState() == CQLTRunProgress::kCancelled;

@@ -148,9 +148,7 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   const int n = pRecordSet->GetColumnCount();
   WriteTableTitle(pTable, strCaption);
 
-  int nLinks = 0;
-  for (int c = 0; c < n; ++c)
-    if (pRecordSet->GetColumnType(c) == kNestedValue) ++nLinks;
+  const int nLinks = CountNestedColumns(pRecordSet);
 
   // Nothing but links: no table of its own, only the nested tables one after another (of every
   // child that matches, ticked or not).

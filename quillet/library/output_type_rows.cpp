@@ -17,10 +17,10 @@ std::unique_ptr<CGenTarget> Make(CGenData* pData, const SRunContext& context) {
 }  // namespace
 
 void RegisterOutputTypes() {
-  // type, word, name, picture format, progress texts beyond one per section (plus two), deletes
-  // the diagrams of an earlier run, generator (none: this build cannot write the type yet)
-  RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, true, &Make<CGenHTMLTarget>});
-  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, false, &Make<CGenRTFTarget>});
-  RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, false, &Make<CGenCSVTarget>});
-  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, false, &Make<CGenPDFTarget>});
+  // type, word, name, picture format, progress texts beyond one per section (plus two),
+  // generator (none: this build cannot write the type yet)
+  RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, &Make<CGenHTMLTarget>});
+  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, &Make<CGenRTFTarget>});
+  RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, &Make<CGenCSVTarget>});
+  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, &Make<CGenPDFTarget>});
 }

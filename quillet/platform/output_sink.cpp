@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "quillet/exceptions.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
 
@@ -111,10 +112,13 @@ COutputSink::COutputSink(CString strFolder) : m_strFolder(std::move(strFolder)) 
 
 std::unique_ptr<COutputSink> COutputSink::Folder(const CString& strFolder) {
   // The folder is never empty here: "" would mean memory.
-  return std::unique_ptr<COutputSink>(new COutputSink(WithTrailingSlash(strFolder.empty() ? "." : strFolder)));
+  return std::unique_ptr<COutputSink>(
+      new COutputSink(WithTrailingSlash(strFolder.empty() ? "." : strFolder)));
 }
 
-std::unique_ptr<COutputSink> COutputSink::Memory() { return std::unique_ptr<COutputSink>(new COutputSink("")); }
+std::unique_ptr<COutputSink> COutputSink::Memory() {
+  return std::unique_ptr<COutputSink>(new COutputSink(""));
+}
 
 COutputSink::~COutputSink() { Abandon(); }
 
@@ -172,13 +176,52 @@ std::unique_ptr<COutputFile> COutputSink::Create(const CString& strName, bool bT
   }
 }
 
-bool COutputSink::WriteFile(const CString& strName, std::string_view bytes, bool bTextMode, CString& strError) {
+bool COutputSink::WriteFile(const CString& strName, std::string_view bytes, bool bTextMode,
+                            CString& strError) {
   std::unique_ptr<COutputFile> pFile = Create(strName, bTextMode, strError);
   if (!pFile) return false;
   pFile->Write(bytes);
   if (pFile->Close()) return true;
   strError = pFile->Error();
   return false;
+}
+
+bool COutputSink::Adopt(const CString& strSourcePath, const CString& strName, CString& strError) {
+  struct stat st {};
+  if (::lstat(strSourcePath.c_str(), &st) != 0) {
+    strError = strSourcePath + ": " + SystemErrorText(errno);
+    return false;
+  }
+  // Only a file: a link could make the report take something from anywhere.
+  if (!S_ISREG(st.st_mode)) {
+    strError = strSourcePath + ": " + SystemErrorText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  if (m_strFolder.empty()) {
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = ReadWholeFile(strSourcePath);
+    } catch (const CFileException& e) {
+      strError = strSourcePath + ": " + SystemErrorText(e.m_nErrno);
+      return false;
+    }
+    SEntry& entry = EntryFor(strName);
+    entry.bytes.assign(bytes.begin(), bytes.end());
+    entry.bClosed = true;
+    return true;
+  }
+  const CString::size_type nSlash = strName.rfind('/');
+  if (nSlash != CString::npos) {
+    const CString strSubfolder = PathOf(strName.substr(0, nSlash));
+    if (::mkdir(strSubfolder.c_str(), 0777) != 0 && errno != EEXIST) {
+      strError = strSubfolder + ": " + SystemErrorText(errno);
+      return false;
+    }
+  }
+  SEntry& entry = EntryFor(strName);
+  entry.strTemporary = strSourcePath;
+  entry.bClosed = true;
+  return true;
 }
 
 void COutputSink::Closed(const COutputFile& file, bool bOk) {

@@ -40,7 +40,7 @@ class COutputFile {
   COutputSink& m_sink;
   CString m_strName;
   bool m_bTextMode;
-  int m_fd;               // the temporary file of a folder sink; -1 otherwise
+  int m_fd;                // the temporary file of a folder sink; -1 otherwise
   std::string* m_pMemory;  // the bytes of a memory sink; null otherwise
   std::string m_buffer;
   CString m_strError;
@@ -65,6 +65,12 @@ class COutputSink {
   std::unique_ptr<COutputFile> Create(const CString& strName, bool bTextMode, CString& strError);
   // Writes a whole file at once; false with the reason in strError.
   bool WriteFile(const CString& strName, std::string_view bytes, bool bTextMode, CString& strError);
+  // Takes a finished file that another writer made for this report (a picture the host drew in
+  // the run's staging folder) as file strName: a folder sink moves it into place at Commit and
+  // removes it on Abandon, so it must be on the folder's file system; a memory sink reads its
+  // bytes now. A subfolder in strName is made when missing. False, with the file and the
+  // system's reason, when the source is not a regular file or cannot be read.
+  bool Adopt(const CString& strSourcePath, const CString& strName, CString& strError);
   // Moves every closed file into place, replacing what was there (a symbolic link at a name is
   // replaced, never followed). False, with the reason, when a move failed.
   bool Commit(CString& strError);

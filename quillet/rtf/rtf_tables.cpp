@@ -219,9 +219,7 @@ void CGenRTFTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNod
   WriteTableTitle(pTable, pCaption, nLevel);
 
   const int n = pRecordSet->GetColumnCount();
-  int nLinks = 0;
-  for (int c = 0; c < n; ++c)
-    if (pRecordSet->GetColumnType(c) == QLT_VALUE_NESTED) ++nLinks;
+  const int nLinks = CountNestedColumns(pRecordSet);
 
   // Nothing but links: no table of its own, only the nested tables one after another (of every
   // child that matches, ticked or not).

@@ -13,8 +13,8 @@
 #include "quillet/generate/gathering.h"
 #include "quillet/generate/gen_data.h"
 #include "quillet/generate/output_types.h"
-#include "quillet/library/output_type_rows.h"
 #include "quillet/host/model_host.h"
+#include "quillet/library/output_type_rows.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/resources/string_ids.h"
@@ -229,6 +229,33 @@ TEST_F(RunDriver, PictureSectionsUnderText) {
   ExpectEverythingGivenBack();
 }
 
+// A picture section the host draws nothing for is skipped and the sections after it are still
+// gathered; outside TEXT (which has no pictures) it is one line in the errors list. The staging
+// folder the host was given is gone after the run.
+TEST_F(RunDriver, PictureSectionWithoutPicturesDoesNotStopTheRun) {
+  model.types[1].pictureNames = {};
+  ResetHost();
+  for (int outputType : {QLT_OUTPUT_TEXT, QLT_OUTPUT_HTML}) {
+    ui->shownErrors.clear();
+    ui->answers = {IDYES};  // "see the errors?"
+    MakeTemplate({200, 100}, outputType);
+    EXPECT_EQ(RunReport(), 1) << outputType;
+    const fs::path report = Output(outputType == QLT_OUTPUT_TEXT ? ".csv" : ".htm");
+    EXPECT_TRUE(fs::exists(report)) << outputType;
+    EXPECT_EQ(fake::counters().recordSetRequests, outputType == QLT_OUTPUT_TEXT ? 1 : 2);
+    if (outputType == QLT_OUTPUT_TEXT) {
+      EXPECT_TRUE(ui->shownErrors.empty());  // no pictures are expected there
+    } else {
+      ASSERT_EQ(ui->shownErrors.size(), 1u);
+      EXPECT_EQ(ui->shownErrors[0], "'Diagram' section - " + LoadString(32892) + " (1)\n");
+    }
+    for (const auto& entry : fs::directory_iterator(report.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().rfind(".quillet-pictures-", 0), std::string::npos)
+          << entry.path();
+  }
+  ExpectEverythingGivenBack();
+}
+
 TEST_F(RunDriver, CheckPicturesListsThePicturesNotDrawn) {
   auto* list = new QLTPictureList;
   list->nCount = 2;
@@ -295,7 +322,8 @@ TEST_F(RunDriver, OutputFolderThatCannotBeMade) {
   EXPECT_EQ(RunReport(), 0);
   ASSERT_EQ(ui->messages.size(), 1u);
   const std::string folder = (dir / "blocker" / "out").string();
-  EXPECT_EQ(ui->messages[0].strText, LoadString(32820) + folder + "\n" + folder + ": " + SystemErrorText(ENOTDIR));
+  EXPECT_EQ(ui->messages[0].strText,
+            LoadString(32820) + folder + "\n" + folder + ": " + SystemErrorText(ENOTDIR));
 }
 
 // The direct run: reports folder from the path, the host told, the template opened and run,
@@ -332,7 +360,8 @@ TEST_F(RunDriver, EveryGeneratorWritesTheSameBytesTwice) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      files[fs::relative(entry.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      files[fs::relative(entry.path(), folder).string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
   };
