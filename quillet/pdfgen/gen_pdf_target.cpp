@@ -180,9 +180,11 @@ void CGenPDFTarget::NestingTooDeep() {
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds of every program that writes PDF reports (the tests, the quillet program):
 // fontconfig keeps blocks it allocates while parsing its configuration files for the life of the
-// process, and LeakSanitizer reports them at exit. They are fontconfig's own, not ours.
+// process, and LeakSanitizer reports them at exit. They are fontconfig's own, not ours. The model
+// host's diagrams go through Graphviz 2.42, whose context keeps its configuration text and whose
+// HTML-label parser and pango text layout lose a few small blocks per label: Graphviz's own too.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libgvc.so.6\nleak:libgvplugin_pango.so.6\n";
 }
 // Quietly: what the programs write on standard error stays theirs.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
