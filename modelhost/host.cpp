@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/diagram_pictures.h"
+
 namespace modelhost {
 
 namespace {
@@ -125,8 +127,25 @@ BOOL ModelInterface::IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) {
   return type && type->picture;
 }
 
-QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty*, int, const CString&, BOOL) {
-  return nullptr;
+QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
+                                                 const CString& strFolder, BOOL) {
+  m_diagramNotes.clear();
+  const ObjectType* type = pQuery ? FindType(pQuery->GetID()) : nullptr;
+  if (!type || !type->picture) return nullptr;
+  try {
+    if (!m_drawer) m_drawer = std::make_unique<DiagramDrawer>();
+    PictureRequest request;
+    request.model = m_model;
+    request.pictureType = type;
+    request.pQuery = pQuery;
+    request.nPictureFormat = nPictureFormat;
+    request.folder = strFolder;
+    return MakePictureList(request, *m_drawer, m_diagramNotes);
+  } catch (const std::exception& e) {
+    // The run records the section as failed; the host can say why.
+    m_loadError = e.what();
+    return nullptr;
+  }
 }
 
 CMapStringToString* ModelInterface::GetForeignReportTypes() { return &m_foreignTypes; }

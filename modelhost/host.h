@@ -4,16 +4,19 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "modelhost/model.h"
 #include "quillet/host_interface.h"
 
 namespace modelhost {
 
-// The model interface of one model. Lists and property trees it returns are released by Quillet;
-// top-level record sets are deleted by Quillet and own their records and nested record sets, which
-// Quillet never deletes. The reports folder is remembered in the settings folder, in the file
-// "reports-folder".
+class DiagramDrawer;
+
+// The model interface of one model. Picture types draw their diagrams (diagram_pictures.h). Lists and
+// property trees it returns are released by Quillet; top-level record sets are deleted by Quillet and own
+// their records and nested record sets, which Quillet never deletes. The reports folder is remembered in the
+// settings folder, in the file "reports-folder".
 class ModelInterface final : public CQLTModelObjectInterface {
  public:
   ModelInterface(std::shared_ptr<const Model> model, std::string settingsFolder);
@@ -42,6 +45,9 @@ class ModelInterface final : public CQLTModelObjectInterface {
   // model's source (GetRecordSet then threw). Empty when nothing failed.
   const std::string& GetLoadError() const { return m_loadError; }
   const std::string& GetCurrentTemplate() const { return m_currentTemplate; }
+  // Why diagrams of the last GeneratePictures were not drawn (one line each: the diagram and the
+  // limit it is beyond). Empty when every diagram was drawn.
+  const std::string& GetDiagramNotes() const { return m_diagramNotes; }
   // The object type or category of an identifier; null when the model has none.
   const ObjectType* FindType(const ID_OBJECT* pID) const;
   const Category* FindCategory(const ID_OBJECT* pID) const;
@@ -60,6 +66,9 @@ class ModelInterface final : public CQLTModelObjectInterface {
   std::string m_reportDirectory;
   bool m_bReportDirectorySet = false;
   std::string m_loadError;
+  std::string m_diagramNotes;
+  // What draws the diagrams, made when the first one is drawn.
+  std::unique_ptr<DiagramDrawer> m_drawer;
 };
 
 // A fresh property tree of one object type (host_records.cpp): nothing selected, children made
@@ -75,6 +84,16 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 // model alive. The values it shows are read from the model's source first: throws ModelError when
 // that fails.
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery);
+
+// The record set of some objects of a type, in the given order (indexes among the type's
+// objects), with the columns selected below pNode: a node of a picture type's tree that stands for
+// `shown` (ShownTypeNode). The type's first plain property, its name, is always the first column.
+// Null when pNode is not a node of a tree made by MakePropertyTree or an index is beyond the
+// type's objects; otherwise as MakeRecordSet.
+CQLTRecordSet* MakePickedRecordSet(std::shared_ptr<const Model> model, CQLTModelObjectProperty* pNode,
+                                   const ObjectType& shown, std::vector<std::uint32_t> objects);
+// The first plain property among level's own children (not looking into groups); null for none.
+const Property* FirstLeaf(const Property& level);
 
 // The interface the factory hands out: set before StartQLT, cleared after.
 void SetFactoryInterface(ModelInterface* pInterface);

@@ -103,11 +103,11 @@ struct Plan {
   int nestedCount = 0;
 };
 
-// The plan of the marks below root, walked without recursion.
-std::unique_ptr<Plan> MakePlan(const RootNode& root) {
+// The plan of the marks below node, whose objects are in store, walked without recursion.
+std::unique_ptr<Plan> MakePlan(const PropertyNode& node, const ObjectStore& store) {
   auto top = std::make_unique<Plan>();
-  top->store = &root.GetModelPtr()->Objects(root.GetType());
-  std::vector<std::pair<const PropertyNode*, Plan*>> pending{{&root, top.get()}};
+  top->store = &store;
+  std::vector<std::pair<const PropertyNode*, Plan*>> pending{{&node, top.get()}};
   while (!pending.empty()) {
     const auto [node, plan] = pending.back();
     pending.pop_back();
@@ -187,6 +187,11 @@ class RecordSet : public CQLTRecordSet {
  public:
   RecordSet(Plan& plan, std::uint32_t begin, std::uint32_t count)
       : m_plan(plan), m_begin(begin), m_count(plan.store ? count : 0) {}
+  // The objects picked, in that order (they must outlive the record set).
+  RecordSet(Plan& plan, const std::vector<std::uint32_t>& picked)
+      : m_plan(plan),
+        m_pPicked(&picked),
+        m_count(plan.store ? static_cast<std::uint32_t>(picked.size()) : 0) {}
 
   int GetColumnCount() override { return static_cast<int>(m_plan.columns.size()); }
   int GetColumnType(int nCol) override { return Valid(nCol) ? m_plan.columns[nCol].valueType : -1; }
@@ -207,7 +212,11 @@ class RecordSet : public CQLTRecordSet {
   // The value of a cell; null for a group's column and for a property the level lacks.
   Cell At(std::uint32_t nRecord, int nCol) const {
     const int slot = m_plan.columns[nCol].slot;
-    return slot < 0 ? Cell() : m_plan.store->Get(m_begin + nRecord, slot);
+    return slot < 0 ? Cell() : m_plan.store->Get(Object(nRecord), slot);
+  }
+  // The object of a record in the plan's store.
+  std::uint32_t Object(std::uint32_t nRecord) const {
+    return m_pPicked ? (*m_pPicked)[nRecord] : m_begin + nRecord;
   }
 
   CString Text(std::uint32_t nRecord, int nCol) const { return m_plan.store->TextOf(At(nRecord, nCol)); }
@@ -239,7 +248,7 @@ class RecordSet : public CQLTRecordSet {
     auto& slot = m_nested[static_cast<std::size_t>(nRecord) * m_plan.nestedCount + column.nestedSlot];
     if (!slot) {
       if (column.group) {
-        slot = std::make_unique<RecordSet>(*column.nested, m_begin + nRecord, 1);
+        slot = std::make_unique<RecordSet>(*column.nested, Object(nRecord), 1);
       } else {
         const Cell cell = At(nRecord, nCol);
         const bool bAny = cell.kind() == Cell::kNested;
@@ -252,7 +261,8 @@ class RecordSet : public CQLTRecordSet {
 
  private:
   Plan& m_plan;
-  std::uint32_t m_begin;
+  std::uint32_t m_begin = 0;
+  const std::vector<std::uint32_t>* m_pPicked = nullptr;
   std::uint32_t m_count;
   std::vector<Record> m_records;
   std::vector<std::unique_ptr<RecordSet>> m_nested;  // records x nested columns, once one is asked for
@@ -267,11 +277,15 @@ class RecordSet : public CQLTRecordSet {
 struct TopLevelParts {
   std::shared_ptr<const Model> model;
   std::unique_ptr<Plan> plan;
+  std::vector<std::uint32_t> picked;
 };
 class TopLevelRecordSet : private TopLevelParts, public RecordSet {
  public:
   TopLevelRecordSet(TopLevelParts parts, std::uint32_t count)
       : TopLevelParts(std::move(parts)), RecordSet(*plan, 0, count) {}
+  // The picked objects only.
+  explicit TopLevelRecordSet(TopLevelParts parts)
+      : TopLevelParts(std::move(parts)), RecordSet(*plan, picked) {}
 };
 
 CString Record::GetValue(int nCol) {
@@ -301,6 +315,12 @@ ID_OBJECT* Record::GetColumnID(int nCol) { return m_pSet->GetColumnID(nCol); }
 
 }  // namespace
 
+const Property* FirstLeaf(const Property& level) {
+  for (const Property& p : level.children)
+    if (p.kind == Property::Leaf) return &p;
+  return nullptr;
+}
+
 CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, const ObjectType& type) {
   return new RootNode(std::move(model), type);
 }
@@ -308,10 +328,35 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery) {
   const auto* root = dynamic_cast<const RootNode*>(pQuery);
   if (!root) return nullptr;
-  TopLevelParts parts{root->GetModelPtr(), MakePlan(*root)};
+  TopLevelParts parts{
+      root->GetModelPtr(), MakePlan(*root, root->GetModelPtr()->Objects(root->GetType())), {}};
   ReadPlan(*parts.plan);
   const auto count = static_cast<std::uint32_t>(parts.plan->store->Size());
   return new TopLevelRecordSet(std::move(parts), count);
+}
+
+CQLTRecordSet* MakePickedRecordSet(std::shared_ptr<const Model> model, CQLTModelObjectProperty* pNode,
+                                   const ObjectType& shown, std::vector<std::uint32_t> objects) {
+  const auto* node = dynamic_cast<const PropertyNode*>(pNode);
+  if (!node) return nullptr;
+  const ObjectStore& store = model->Objects(shown);
+  TopLevelParts parts{std::move(model), MakePlan(*node, store), std::move(objects)};
+  // The name first, ticked or not: pages of a diagram's objects find each object's record by it.
+  if (const Property* name = FirstLeaf(shown.root)) {
+    auto& columns = parts.plan->columns;
+    if (columns.empty() || columns.front().id.m_lValue != name->id) {
+      Column c;
+      c.id.m_lValue = name->id;
+      c.valueType = name->valueType == kValueNested ? static_cast<int>(kValueText) : name->valueType;
+      c.slot = store.SlotOf(name->id);
+      columns.insert(columns.begin(), std::move(c));
+    }
+  }
+  ReadPlan(*parts.plan);
+  const std::size_t size = store.Size();
+  for (std::uint32_t object : parts.picked)
+    if (object >= size) return nullptr;
+  return new TopLevelRecordSet(std::move(parts));
 }
 
 }  // namespace modelhost

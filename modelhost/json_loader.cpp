@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/diagram_schema.h"
+#include "modelhost/host.h"
 #include "modelhost/json_document.h"
 #include "modelhost/loaders.h"
 #include "modelhost/model_file.h"
@@ -210,6 +212,7 @@ class Reader {
     type.root.id = type.id;
     type.root.kind = Property::Nested;
     type.root.valueType = kValueNested;
+    if (type.picture) return ReadPictureType(model, value, path);
 
     m_typePath = path;
     m_places.clear();
@@ -222,6 +225,115 @@ class Reader {
       const std::string objectsPath = Member(path, "objects");
       ReadObjects(model, type, value["objects"], Where{nullptr, objectsPath, 0, Where::Prefix}, *level);
     }
+  }
+
+  // A picture type: its objects are diagrams of objects of the types before it, and its tree has
+  // one node per type its diagrams show, in the order of the types.
+  void ReadPictureType(Model& model, const json& object, const std::string& path) {
+    if (object.contains("properties"))
+      Fail(Member(path, "properties"),
+           "a picture type has no properties of its own: its tree shows the properties of the types its "
+           "diagrams show");
+    const std::size_t self = model.types.size() - 1;
+    std::vector<Diagram> diagrams;
+    if (object.contains("objects")) {
+      const std::string at = Member(path, "objects");
+      const json& objects = Array(object["objects"], at);
+      diagrams.reserve(objects.size());
+      for (std::size_t i = 0; i < objects.size(); ++i)
+        diagrams.push_back(ReadDiagram(model, self, objects[i], Index(at, i)));
+    }
+    ObjectType& type = model.types[self];
+    for (std::size_t t = 0; t < self; ++t) {
+      const ObjectType& shown = model.types[t];
+      bool used = false;
+      for (const Diagram& d : diagrams)
+        for (const DiagramItem& item : d.items) used = used || item.typeId == shown.id;
+      if (used) type.root.children.push_back(ShownTypeNode(shown));
+    }
+    type.diagrams = std::move(diagrams);
+    model.Finish();
+  }
+
+  Diagram ReadDiagram(const Model& model, std::size_t self, const json& value, const std::string& path) {
+    const json& object = Object(value, path, "a diagram: an object with name, shows and lines");
+    CheckMembers(object, path, {"name", "shows", "lines"});
+    Diagram diagram;
+    diagram.name = Name(object, path);
+    if (object.contains("shows")) {
+      const std::string at = Member(path, "shows");
+      const json& shows = Array(object["shows"], at);
+      diagram.items.reserve(shows.size());
+      for (std::size_t i = 0; i < shows.size(); ++i)
+        diagram.items.push_back(ReadShown(model, self, shows[i], Index(at, i)));
+    }
+    if (object.contains("lines")) {
+      const std::string at = Member(path, "lines");
+      const json& lines = Array(object["lines"], at);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string lp = Index(at, i);
+        const json& line = Object(lines[i], lp, "a line: an object with from and to");
+        CheckMembers(line, lp, {"from", "to"});
+        DiagramLine& l = diagram.lines.emplace_back();
+        l.from = ShownIndex(line, "from", lp, diagram.items.size());
+        l.to = ShownIndex(line, "to", lp, diagram.items.size());
+      }
+    }
+    return diagram;
+  }
+
+  std::uint32_t ShownIndex(const json& line, const char* member, const std::string& path,
+                           std::size_t count) const {
+    const std::string at = Member(path, member);
+    std::int32_t i = 0;
+    if (!line.contains(member) || !Int32(line[member], i) || i < 0 || static_cast<std::size_t>(i) >= count)
+      Fail(at, count == 0
+                   ? std::string("expected the index of an object in shows, which is empty")
+                   : "expected the index of an object in shows, from 0 to " + std::to_string(count - 1));
+    return static_cast<std::uint32_t>(i);
+  }
+
+  DiagramItem ReadShown(const Model& model, std::size_t self, const json& value, const std::string& path) {
+    const json& object = Object(value, path, "an object on a diagram: an object with type and name");
+    CheckMembers(object, path, {"type", "name", "x", "y"});
+    DiagramItem item;
+    const std::string typeAt = Member(path, "type");
+    std::int32_t typeId = 0;
+    if (!object.contains("type") || !Int32(object["type"], typeId))
+      Fail(typeAt, "expected the id of an object type");
+    const ObjectType* type = nullptr;
+    for (std::size_t t = 0; t < self && !type; ++t)
+      if (model.types[t].id == typeId) type = &model.types[t];
+    if (!type)
+      Fail(typeAt, "no object type before this one has the id " + std::to_string(typeId) +
+                       "; a picture type shows objects of the types listed before it");
+    if (type->picture) Fail(typeAt, "a diagram cannot show the diagrams of another picture type");
+    item.typeId = typeId;
+    item.name = Name(object, path);
+    const Property* nameProperty = FirstLeaf(type->root);
+    const ObjectStore& store = model.Objects(*type);
+    auto& names = m_objectNames[typeId];
+    if (names.empty() && nameProperty) {
+      const int slot = store.SlotOf(nameProperty->id);
+      for (std::size_t o = store.Size(); o-- > 0;)
+        names[store.TextOf(store.Get(o, slot))] = static_cast<std::uint32_t>(o);  // the first wins
+    }
+    auto it = names.find(item.name);
+    if (it == names.end())
+      Fail(Member(path, "name"), "no object of the type " + std::to_string(typeId) + " has the name \"" +
+                                     item.name + "\" (its first property" +
+                                     (nameProperty ? ", " + nameProperty->name : "") + ")");
+    item.object = it->second;
+    const bool hasX = object.contains("x"), hasY = object.contains("y");
+    if (hasX != hasY) Fail(Member(path, hasX ? "y" : "x"), "missing; a position needs both x and y");
+    if (hasX) {
+      for (const char* m : {"x", "y"})
+        if (!object[m].is_number()) Fail(Member(path, m), "expected a number of points");
+      item.placed = true;
+      item.x = object["x"].get<double>();
+      item.y = object["y"].get<double>();
+    }
+    return item;
   }
 
   void ReadProperties(const json& value, std::uint32_t parentPlace, Property& parent, int depth) {
@@ -437,6 +549,8 @@ class Reader {
   std::vector<PropertyPlace> m_places;                               // of its properties
   std::unordered_map<std::int32_t, std::uint32_t> m_propertyPlaces;  // by id
   std::size_t m_nObjects = 0;
+  // Objects of a type by name, once a diagram names one of them.
+  std::unordered_map<std::int32_t, std::unordered_map<std::string, std::uint32_t>> m_objectNames;
 };
 
 }  // namespace

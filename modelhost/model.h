@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "modelhost/diagram_model.h"
 #include "modelhost/object_store.h"
 #include "modelhost/text_arena.h"
 
@@ -43,6 +44,10 @@ struct ObjectType {
   // root.id == id; root.children are the properties of the type.
   Property root;
   bool picture = false;  // a diagram type: its sections are pictures
+  // A picture type's diagrams as the model lists them (a model document)...
+  std::vector<Diagram> diagrams;
+  // ...or drawn from the schema's tables, views and foreign keys when pictures are asked for.
+  bool schemaDiagrams = false;
 };
 
 struct Category {

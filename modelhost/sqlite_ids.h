@@ -8,11 +8,13 @@ namespace modelhost::sqlite {
 
 enum : std::int32_t {
   kCategorySchema = 1,
+  kCategoryDiagrams = 2,
 
   kTypeTable = 10,
   kTypeView = 20,
   kTypeIndex = 30,
   kTypeTrigger = 40,
+  kTypeDiagram = 50,  // its tree's children are Table and View, ids kTypeTable and kTypeView
 
   // Table
   kTableName = 101,

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/diagram_schema.h"
 #include "modelhost/sqlite_ids.h"
 
 namespace modelhost::sqlite {
@@ -97,6 +98,7 @@ Model SkeletonModel(const std::string& name) {
                {Leaf("Name", kTriggerName, kValueText), Leaf("Table", kTriggerTable, kValueText),
                 Leaf("Timing", kTriggerTiming, kValueText), Leaf("Event", kTriggerEvent, kValueText),
                 Leaf("SQL", kTriggerSql, kValueText), Leaf("Comment", kTriggerComment, kValueText)}));
+  AddSchemaDiagramType(model);
   model.Finish();
   return model;
 }

@@ -9,7 +9,7 @@
 namespace modelhost::sqlite {
 
 // A finished model (Model::Finish) named name: category Schema with Table, View, Index and
-// Trigger, in this order in `types` as well.
+// Trigger, then category Diagrams with Diagram, in this order in `types` as well.
 Model SkeletonModel(const std::string& name);
 
 }  // namespace modelhost::sqlite

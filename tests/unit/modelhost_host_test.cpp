@@ -209,8 +209,12 @@ TEST_F(ModelHost, IdentifiersAndModelAnswers) {
   host.SetCurrentTemplate("/reports/fleet.qlt");
   EXPECT_EQ(host.GetCurrentTemplate(), "/reports/fleet.qlt");
 
+  // A picture type without diagrams has none to give (modelhost_diagram_test.cpp draws some).
   CQLTModelObjectProperty* root = host.GetObjectProperties(&map);
-  EXPECT_EQ(host.GeneratePictures(root, 2, "/tmp", FALSE), nullptr);
+  QLTPictureList* pictures = host.GeneratePictures(root, 2, "/tmp", FALSE);
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_EQ(pictures->nCount, 0);
+  QLTDestroyPictureList(pictures);
   root->Release();
 }
 
@@ -531,7 +535,8 @@ constexpr const char* kRunModel = R"json({
       {"Name": "Αθηνά", "Seats": 64, "Length (m)": 29.5, "Inspections": [
         {"Date": "2024-03-02", "Passed": true}, {"Date": "2024-09-14", "Passed": null}]},
       {"Name": "Белка", "Seats": null, "Inspections": []}]},
-    {"name": "Network map", "id": 90, "picture": true, "properties": [{"name": "Name", "id": 91}]}
+    {"name": "Network map", "id": 90, "picture": true, "objects": [
+      {"name": "Fleet", "shows": [{"type": 10, "name": "Αθηνά"}, {"type": 10, "name": "Белка"}]}]}
   ]
 })json";
 

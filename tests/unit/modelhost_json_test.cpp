@@ -60,7 +60,7 @@ TEST_F(ModelHostJson, DocumentBecomesTheModel) {
          "Parts": [{"Part": "Δ", "Ok": true}, {"31": "Ж", "Ok": false}]},
         {"12": null, "Length": 21.0, "Parts": null},
         {"Length": 1e20, "Parts": []}]},
-      {"name": "Map", "id": -2, "picture": true, "properties": [{"name": "Name", "id": 12}]}
+      {"name": "Map", "id": -2, "picture": true, "objects": [{"name": "All", "shows": [{"type": 2147483647, "name": "Zoë"}]}]}
     ]
   })",
                                  "fleet plan.json");
@@ -117,8 +117,12 @@ TEST_F(ModelHostJson, DocumentBecomesTheModel) {
   EXPECT_TRUE(third.Text(30).has_value());  // an empty collection is not null
   EXPECT_TRUE(third.Nested(30).empty());
 
-  // Property ids are unique per object type: Map may use 12 again.
-  EXPECT_EQ(m.types[1].root.children[0].id, 12);
+  // A picture type's tree shows the types its diagrams show, with their properties.
+  ASSERT_EQ(m.types[1].root.children.size(), 1u);
+  EXPECT_EQ(m.types[1].root.children[0].id, 2147483647);
+  EXPECT_EQ(m.types[1].root.children[0].children.size(), 4u);
+  ASSERT_EQ(m.types[1].diagrams.size(), 1u);
+  EXPECT_EQ(m.types[1].diagrams[0].items.at(0).object, 0u);
 }
 
 TEST_F(ModelHostJson, ErrorsNameThePlaceAndWhatWasExpected) {
@@ -394,9 +398,9 @@ TEST_F(ModelHostJson, SampleModelRound) {
 
   EXPECT_EQ(listed, "Fleet: Tram Depot; Network: Line Stop; Diagrams: Network map; ");
   EXPECT_EQ(pictures, 1);
-  // 3 trams with 3 inspections, 2 depots, 2 lines with 5 stops, 4 stops, 1 map; and the one
-  // record of each tram's and each stop's group.
-  EXPECT_EQ(records, 3 + 3 + 2 + 2 + 5 + 4 + 1 + 3 + 4);
+  // 3 trams with 3 inspections, 2 depots, 2 lines with 5 stops, 4 stops; and the one record of
+  // each tram's and each stop's group. The map's diagrams are pictures, not records.
+  EXPECT_EQ(records, 3 + 3 + 2 + 2 + 5 + 4 + 3 + 4);
   for (const char* text : {"Αθηνά|", "Белка|", "Renée|", "Фёдор Ильин|", "Dépôt du Nord|",
                            "Πλατεία Ομονοίας|", "Проспект Мира|", "96.8|", "true|", "1931-06-01|"})
     EXPECT_NE(texts.find(text), std::string::npos) << text;

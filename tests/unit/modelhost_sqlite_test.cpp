@@ -169,10 +169,13 @@ TEST_F(ModelHostSqlite, PropertyTreesKeepTheirDocumentedIds) {
   // The file name also has the characters an SQLite URI would misread.
   Model m = Database("CREATE TABLE t (a);", "harbour #1?%41.sqlite");
   EXPECT_EQ(m.name, "harbour #1?%41");
-  ASSERT_EQ(m.categories.size(), 1u);
+  ASSERT_EQ(m.categories.size(), 2u);
   EXPECT_EQ(m.categories[0].name, "Schema");
   EXPECT_EQ(m.categories[0].id, 1);
   EXPECT_EQ(m.categories[0].typeIds, (std::vector<std::int32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(m.categories[1].name, "Diagrams");
+  EXPECT_EQ(m.categories[1].id, 2);
+  EXPECT_EQ(m.categories[1].typeIds, (std::vector<std::int32_t>{50}));
 
   static const char* kinds[] = {"integer", "real", "text", "boolean", "date", "nested"};
   std::function<void(const Property&, int, std::string&)> outline = [&](const Property& p, int depth,
@@ -184,8 +187,9 @@ TEST_F(ModelHostSqlite, PropertyTreesKeepTheirDocumentedIds) {
   std::string out;
   for (const ObjectType& t : m.types) {
     EXPECT_EQ(t.root.id, t.id);
-    EXPECT_FALSE(t.picture);
-    outline(t.root, 0, out);
+    EXPECT_EQ(t.picture, t.id == 50);
+    // The diagrams' tree repeats Table's and View's (modelhost_diagram_test.cpp).
+    if (!t.picture) outline(t.root, 0, out);
   }
   EXPECT_EQ(out,
             "Table 10 nested\n"

@@ -1,0 +1,26 @@
+// The image files of diagrams: JPEG files written into a folder's "images" subfolder under names
+// made only of [a-z0-9-], never replacing a file that is there.
+#pragma once
+
+#include <string>
+
+namespace modelhost {
+
+// The JPEG bytes of a PNG image (transparent parts on white). False when the PNG cannot be read
+// or the JPEG not made.
+bool PngToJpeg(const std::string& png, std::string& jpeg);
+
+// The part of a file name that comes from a picture's name: letters and digits of ASCII in lower
+// case, every other run of characters one '-', at most 40 characters; "diagram" when nothing is
+// left.
+std::string FileNamePart(const std::string& name);
+
+// Writes bytes as folder + "/images/diagram-<n>-<FileNamePart(name)>.jpeg", creating the images
+// folder when missing; n is nNext, or the next free number when that file exists (it is never
+// replaced, and nothing is written through a symbolic link). Afterwards nNext is one past the
+// number used. Returns the bare file name. Throws std::runtime_error naming the file and the
+// system's reason when the folder or the file cannot be made or written.
+std::string WriteImageFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                           int& nNext);
+
+}  // namespace modelhost

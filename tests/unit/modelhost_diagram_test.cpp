@@ -1,0 +1,531 @@
+// Diagrams of the reference host: which diagrams a schema has and what each shows, the picture
+// list GeneratePictures hands over (images, objects with their rectangles over their boxes, the
+// record sets of the ticked types), diagrams of a model document, the size limits, and image
+// files that stay inside the folder whatever the names.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "modelhost/diagram_files.h"
+#include "modelhost/diagram_graph.h"
+#include "modelhost/diagram_pictures.h"
+#include "modelhost/diagram_schema.h"
+#include "modelhost/host.h"
+#include "modelhost/loaders.h"
+#include "modelhost/sqlite_ids.h"
+#include "quillet/generate/gathering.h"
+#include "quillet/resources/string_ids.h"
+#include "quillet/resources/string_table.h"
+#include "quillet/ui/errors_dlg.h"
+#include "tests/unit/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ids = modelhost::sqlite;
+using modelhost::Diagram;
+using modelhost::ModelInterface;
+
+// Two groups joined by foreign keys (port, berth, sailing; ship, crew), a table without any, a
+// table whose only key refers to itself, and a view.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE port (code TEXT PRIMARY KEY, name TEXT NOT NULL);
+CREATE TABLE berth (port_code TEXT REFERENCES port (code), berth_no INTEGER, PRIMARY KEY (port_code, berth_no));
+CREATE TABLE ship (id INTEGER PRIMARY KEY, name TEXT);
+CREATE TABLE sailing (id INTEGER PRIMARY KEY, port_code TEXT, berth_no INTEGER, ship_id INTEGER,
+  FOREIGN KEY (port_code, berth_no) REFERENCES berth (port_code, berth_no),
+  FOREIGN KEY (port_code) REFERENCES Port (code));
+CREATE TABLE crew (id INTEGER PRIMARY KEY, ship INTEGER REFERENCES ship (id));
+CREATE TABLE setting (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE employee (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES employee (id));
+CREATE VIEW departures AS SELECT id, port_code FROM sailing;
+)sql";
+
+std::shared_ptr<const modelhost::Model> Load(const std::string& sql) {
+  return std::make_shared<const modelhost::Model>(modelhost::LoadSqlScriptText(sql, "schema.sql"));
+}
+
+std::vector<std::string> ItemNames(const Diagram& d) {
+  std::vector<std::string> names;
+  for (const auto& item : d.items) names.push_back(item.name);
+  return names;
+}
+
+CQLTModelObjectProperty* Child(CQLTModelObjectProperty* node, const std::string& name) {
+  for (auto* c = node->GetFirstChild(); c; c = node->GetNextChild())
+    if (c->GetName() == name) return c;
+  return nullptr;
+}
+
+// Ticks type/property on the Diagram tree, as the run marks a template's columns.
+void Tick(CQLTModelObjectProperty* root, const std::string& type,
+          const std::vector<std::string>& properties) {
+  root->Select();
+  CQLTModelObjectProperty* node = Child(root, type);
+  ASSERT_NE(node, nullptr) << type;
+  node->Select();
+  for (const auto& p : properties) {
+    CQLTModelObjectProperty* leaf = Child(node, p);
+    ASSERT_NE(leaf, nullptr) << p;
+    leaf->Select();
+  }
+}
+
+struct ListDeleter {
+  void operator()(QLTPictureList* p) const { QLTDestroyPictureList(p); }
+};
+using ListPtr = std::unique_ptr<QLTPictureList, ListDeleter>;
+
+struct TreeReleaser {
+  void operator()(CQLTModelObjectProperty* p) const { p->Release(); }
+};
+using TreePtr = std::unique_ptr<CQLTModelObjectProperty, TreeReleaser>;
+
+TreePtr DiagramTree(ModelInterface& host) {
+  ID_OBJECTLong type(ids::kTypeDiagram);
+  return TreePtr(host.GetObjectProperties(&type));
+}
+
+// A decoded PNG image: 0xRRGGBB of a pixel.
+class Image {
+ public:
+  explicit Image(const std::vector<std::uint8_t>& png) : m_png(png) {
+    m_surface = cairo_image_surface_create_from_png_stream(Read, this);
+  }
+  ~Image() { cairo_surface_destroy(m_surface); }
+  bool ok() const { return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS; }
+  int width() const { return cairo_image_surface_get_width(m_surface); }
+  int height() const { return cairo_image_surface_get_height(m_surface); }
+  std::uint32_t at(int x, int y) const {
+    const unsigned char* row =
+        cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+
+ private:
+  static cairo_status_t Read(void* closure, unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Image*>(closure);
+    if (self->m_png.size() - self->m_at < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, self->m_png.data() + self->m_at, length);
+    self->m_at += length;
+    return CAIRO_STATUS_SUCCESS;
+  }
+  std::vector<std::uint8_t> m_png;
+  std::size_t m_at = 0;
+  cairo_surface_t* m_surface = nullptr;
+};
+
+// Near a colour, allowing for the anti-aliasing of edges.
+bool Near(std::uint32_t pixel, std::uint32_t colour) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>(pixel >> shift & 0xFF), b = static_cast<int>(colour >> shift & 0xFF);
+    if (std::abs(a - b) > 24) return false;
+  }
+  return true;
+}
+constexpr std::uint32_t kTitle = 0x1F4E79, kWhite = 0xFFFFFF;
+
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    files.insert(fs::relative(entry.path(), folder).string());
+  return files;
+}
+
+TEST(SchemaDiagrams, WholeSchemaThenOneForEachGroupOfTablesJoinedByForeignKeys) {
+  const auto model = Load(kSchema);
+  const std::vector<Diagram> diagrams = ids::SchemaDiagrams(*model);
+  ASSERT_EQ(diagrams.size(), 3u);
+  EXPECT_EQ(diagrams[0].name, "Whole schema");
+  EXPECT_EQ(ItemNames(diagrams[0]), (std::vector<std::string>{"port", "berth", "ship", "sailing", "crew",
+                                                              "setting", "employee", "departures"}));
+  EXPECT_EQ(diagrams[0].items.back().typeId, ids::kTypeView);
+  // One line per foreign key, the one written "Port" too; the key of employee to itself.
+  EXPECT_EQ(diagrams[0].lines.size(), 5u);
+  // port, berth and sailing have two keys to and from them each, crew and ship one each: the first
+  // of each group names it.
+  EXPECT_EQ(diagrams[1].name, "port");
+  EXPECT_EQ(ItemNames(diagrams[1]), (std::vector<std::string>{"port", "berth", "sailing"}));
+  EXPECT_EQ(diagrams[1].lines.size(), 3u);
+  EXPECT_EQ(diagrams[2].name, "ship");
+  EXPECT_EQ(ItemNames(diagrams[2]), (std::vector<std::string>{"ship", "crew"}));
+  ASSERT_EQ(diagrams[2].lines.size(), 1u);
+  EXPECT_EQ(diagrams[2].lines[0].from, 1u);
+  EXPECT_EQ(diagrams[2].lines[0].to, 0u);
+  // Boxes list the columns with their types; key columns are marked.
+  const auto& berth = diagrams[1].items[1];
+  ASSERT_EQ(berth.fields.size(), 2u);
+  EXPECT_EQ(berth.fields[0].text, "port_code");
+  EXPECT_EQ(berth.fields[0].type, "TEXT");
+  EXPECT_TRUE(berth.fields[0].key && berth.fields[1].key);
+  EXPECT_FALSE(diagrams[0].items[2].fields[1].key);  // ship.name
+}
+
+TEST(SchemaDiagrams, CategoryAndTreeOfTheDiagramType) {
+  ModelInterface host(Load(kSchema), "");
+  ID_OBJECTLong category(ids::kCategoryDiagrams), diagram(ids::kTypeDiagram), table(ids::kTypeTable);
+  EXPECT_NE(host.FindCategory(&category), nullptr);
+  CArray<ID_OBJECT*, ID_OBJECT*> path{&diagram};
+  EXPECT_TRUE(host.IsPictureObject(path));
+  path = {&table};
+  EXPECT_FALSE(host.IsPictureObject(path));
+  TreePtr tree = DiagramTree(host);
+  std::vector<std::string> children;
+  for (auto* c = tree->GetFirstChild(); c; c = tree->GetNextChild()) {
+    children.push_back(c->GetName());
+    EXPECT_FALSE(c->IsProperty());
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"Table", "View"}));
+  auto* columns = Child(Child(tree.get(), "Table"), "Columns");
+  ASSERT_NE(columns, nullptr);
+  ID_OBJECTLong columnsId(ids::kTableColumns);
+  EXPECT_TRUE(columns->GetID()->IsEqual(columnsId));
+}
+
+// The rectangles of a drawn list: inside the image, the title colour just inside each box's top
+// left corner, white just outside the box's corners.
+void ExpectRectanglesOverBoxes(const QLTPicture& picture, const Image& image) {
+  for (const QLTDiagramObject& o : picture.objects) {
+    SCOPED_TRACE(o.strName);
+    EXPECT_LE(0, o.nLeft);
+    EXPECT_LT(o.nLeft + 20, o.nRight);
+    EXPECT_LT(o.nRight, image.width());
+    EXPECT_LE(0, o.nTop);
+    EXPECT_LT(o.nTop + 20, o.nBottom);
+    EXPECT_LT(o.nBottom, image.height());
+    EXPECT_TRUE(Near(image.at(o.nLeft + 4, o.nTop + 4), kTitle))
+        << std::hex << image.at(o.nLeft + 4, o.nTop + 4);
+    EXPECT_TRUE(Near(image.at(o.nRight - 4, o.nTop + 4), kTitle));
+    EXPECT_TRUE(Near(image.at(o.nLeft - 3, o.nTop - 3), kWhite));
+    EXPECT_TRUE(Near(image.at(o.nRight + 3, o.nBottom + 3), kWhite));
+    EXPECT_FALSE(Near(image.at(o.nLeft + 4, o.nBottom - 4), kWhite));  // the box's body
+  }
+}
+
+TEST(DiagramPictures, EmbeddedPngWithObjectsOverTheirBoxesAndRecordSetsOfTickedTypes) {
+  ModelInterface host(Load(kSchema), "");
+  TreePtr tree = DiagramTree(host);
+  Tick(tree.get(), "Table", {"Comment"});
+  Tick(tree.get(), "View", {"Name", "SQL"});
+  TempFolder folder;
+  ListPtr list(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE));
+  ASSERT_NE(list, nullptr) << host.GetLoadError();
+  ASSERT_EQ(list->nCount, 3);
+  EXPECT_TRUE(FilesBelow(folder.path()).empty());  // embedded: no file
+
+  const QLTPictureEntry& whole = *list->ppEntries[0];
+  EXPECT_EQ(whole.nKind, 1);
+  EXPECT_EQ(whole.strName, "Whole schema");
+  ASSERT_NE(whole.pPicture, nullptr);
+  const QLTPicture& picture = *whole.pPicture;
+  ASSERT_EQ(picture.objects.size(), 8u);
+  Image image(picture.metafile);
+  ASSERT_TRUE(image.ok());
+  ExpectRectanglesOverBoxes(picture, image);
+  // No two boxes overlap.
+  for (std::size_t i = 0; i < picture.objects.size(); ++i)
+    for (std::size_t j = i + 1; j < picture.objects.size(); ++j) {
+      const auto &a = picture.objects[i], &b = picture.objects[j];
+      EXPECT_TRUE(a.nRight < b.nLeft || b.nRight < a.nLeft || a.nBottom < b.nTop || b.nBottom < a.nTop)
+          << a.strName << " " << b.strName;
+    }
+
+  // One record set per ticked type, its records the objects of that type in the objects' order,
+  // the name first although only Comment of Table was ticked.
+  ASSERT_EQ(whole.recordSets.size(), 2u);
+  ASSERT_EQ(whole.typeIDs.size(), 2u);
+  const ID_OBJECTLong tableId(ids::kTypeTable), viewId(ids::kTypeView);
+  EXPECT_TRUE(whole.typeIDs[0]->IsEqual(tableId));
+  EXPECT_TRUE(whole.typeIDs[1]->IsEqual(viewId));
+  std::vector<std::string> recordNames;
+  for (int s = 0; s < 2; ++s) {
+    CQLTRecordSet* rs = whole.recordSets[s];
+    EXPECT_EQ(rs->GetColumnCount(), 2);
+    for (CQLTRecord* r = rs->GetFirstRecord(); r; r = rs->GetNextRecord())
+      recordNames.push_back(r->GetValue(0));
+  }
+  std::vector<std::string> objectNames;
+  for (const auto& o : picture.objects) {
+    objectNames.push_back(o.strName);
+    EXPECT_EQ(o.strDisplayName, o.strName);
+    EXPECT_TRUE(o.pTypeID->IsEqual(o.strName == "departures" ? viewId : tableId));
+  }
+  EXPECT_EQ(recordNames, objectNames);
+  const ID_OBJECTLong sql(ids::kViewSql);
+  EXPECT_TRUE(whole.recordSets[1]->GetColumnID(1)->IsEqual(sql));
+
+  // A group diagram shows its tables only; its View record set is empty.
+  const QLTPictureEntry& ships = *list->ppEntries[2];
+  ASSERT_NE(ships.pPicture, nullptr);
+  ASSERT_EQ(ships.pPicture->objects.size(), 2u);
+  EXPECT_EQ(ships.recordSets[1]->GetFirstRecord(), nullptr);
+  Image shipsImage(ships.pPicture->metafile);
+  ASSERT_TRUE(shipsImage.ok());
+  ExpectRectanglesOverBoxes(*ships.pPicture, shipsImage);
+}
+
+TEST(DiagramPictures, JpegFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
+  // Names that would leave the folder or say nothing in a file name.
+  const auto model = Load(R"sql(
+    CREATE TABLE "../../a b" (id INTEGER PRIMARY KEY);
+    CREATE TABLE "/etc/passwd" (id INTEGER PRIMARY KEY, a INTEGER REFERENCES "../../a b" (id));
+    CREATE TABLE "ΑΒΓ" (id INTEGER PRIMARY KEY, b INTEGER REFERENCES "ΑΒΓ" (id), c INTEGER REFERENCES "x");
+    CREATE TABLE "x" (id INTEGER PRIMARY KEY, d INTEGER REFERENCES "ΑΒΓ" (id));
+  )sql");
+  ModelInterface host(model, "");
+  TreePtr tree = DiagramTree(host);
+  TempFolder folder;
+  fs::create_directory(folder / "images");
+  std::ofstream(folder / "images/diagram-1-whole-schema.jpeg") << "earlier";
+  ListPtr list(host.GeneratePictures(tree.get(), 2, folder.path(), FALSE));
+  ASSERT_NE(list, nullptr) << host.GetLoadError();
+  ASSERT_EQ(list->nCount, 3);
+  std::set<std::string> expected{"images", "images/diagram-1-whole-schema.jpeg"};
+  for (int i = 0; i < list->nCount; ++i) {
+    const QLTPictureEntry& e = *list->ppEntries[i];
+    EXPECT_EQ(e.nKind, 2);
+    ASSERT_NE(e.pPicture, nullptr);
+    EXPECT_TRUE(e.pPicture->metafile.empty());
+    const std::string& name = e.pPicture->strFileName;
+    EXPECT_TRUE(std::regex_match(name, std::regex("diagram-[0-9]+-[a-z0-9-]+\\.jpeg"))) << name;
+    expected.insert("images/" + name);
+    std::ifstream in(folder / ("images/" + name), std::ios::binary);
+    char magic[3] = {};
+    in.read(magic, 3);
+    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+  }
+  EXPECT_EQ(list->ppEntries[0]->pPicture->strFileName, "diagram-2-whole-schema.jpeg");
+  EXPECT_EQ(list->ppEntries[1]->pPicture->strFileName, "diagram-3-a-b.jpeg");
+  EXPECT_EQ(list->ppEntries[2]->pPicture->strFileName, "diagram-4-diagram.jpeg");  // "ΑΒΓ"
+  EXPECT_EQ(FilesBelow(folder.path()), expected);
+  std::ifstream earlier(folder / "images/diagram-1-whole-schema.jpeg");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+}
+
+TEST(DiagramPictures, ImagesFolderThatIsALinkOrCannotBeMadeFailsTheList) {
+  ModelInterface host(Load(kSchema), "");
+  TreePtr tree = DiagramTree(host);
+  TempFolder folder, elsewhere;
+  fs::create_symlink(elsewhere.path(), folder / "images");
+  EXPECT_EQ(host.GeneratePictures(tree.get(), 2, folder.path(), FALSE), nullptr);
+  EXPECT_NE(host.GetLoadError().find(folder / "images"), std::string::npos) << host.GetLoadError();
+  EXPECT_TRUE(FilesBelow(elsewhere.path()).empty());
+
+  EXPECT_EQ(host.GeneratePictures(tree.get(), 2, folder / "missing", FALSE), nullptr);
+  EXPECT_NE(host.GetLoadError().find("No such file or directory"), std::string::npos) << host.GetLoadError();
+  // TEXT reports draw nothing.
+  EXPECT_EQ(host.GeneratePictures(tree.get(), 0, folder.path(), FALSE), nullptr);
+}
+
+TEST(DiagramPictures, TooBigDiagramHasANullPictureAndTheRunSaysSo) {
+  // More tables than a layout may take: refused before the layout, the group diagram of two
+  // tables is still drawn.
+  std::string sql = "CREATE TABLE a (id INTEGER PRIMARY KEY); CREATE TABLE b (a INTEGER REFERENCES a (id));";
+  for (std::size_t i = 0; i < modelhost::DiagramLimits().nMaxBoxes; ++i)
+    sql += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER);";
+  ModelInterface host(Load(sql), "");
+  TreePtr tree = DiagramTree(host);
+  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  ASSERT_NE(list, nullptr) << host.GetLoadError();
+  ASSERT_EQ(list->nCount, 2);
+  EXPECT_EQ(list->ppEntries[0]->pPicture, nullptr);
+  EXPECT_TRUE(list->ppEntries[0]->recordSets.empty());
+  EXPECT_NE(list->ppEntries[1]->pPicture, nullptr);
+  EXPECT_NE(host.GetDiagramNotes().find("Whole schema: the number of objects 402 is beyond the limit of 400"),
+            std::string::npos)
+      << host.GetDiagramNotes();
+
+  CQLTErrorsDlg errors;
+  EXPECT_TRUE(CheckPictures(list.get(), errors, 3));
+  EXPECT_EQ(errors.GetText(), "Whole schema - " + LoadString(IDS_PICTURE_NOT_GENERATED) + " (3)\n");
+}
+
+TEST(DiagramDrawer, LimitsCheckedBeforeAndAfterTheLayout) {
+  Diagram d;
+  d.name = "d";
+  for (int i = 0; i < 6; ++i) {
+    modelhost::DiagramItem item;
+    item.name = "box " + std::to_string(i);
+    item.fields.push_back({"column", "TEXT", i == 0});
+    d.items.push_back(item);
+  }
+  for (std::uint32_t i = 1; i < 6; ++i) d.lines.push_back({i, i - 1});  // a chain: one box per rank
+  modelhost::DiagramDrawer drawer;
+  struct Case {
+    const char* name;
+    modelhost::DiagramLimits limits;
+    const char* why;  // empty: drawn
+  };
+  const Case cases[] = {
+      {"defaults", {}, ""},
+      {"boxes", {16000, 1 << 26, 5, 800}, "the number of objects 6 is beyond the limit of 5"},
+      {"lines", {16000, 1 << 26, 400, 4}, "the number of lines 5 is beyond the limit of 4"},
+      {"area before", {16000, 20000, 400, 800}, "the area of the boxes in pixels"},
+      {"side after", {300, 1 << 26, 400, 800}, "the image's size in pixels"},
+      {"pixels after", {16000, 100000, 400, 800}, "the image's pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const modelhost::DrawnDiagram drawn = drawer.Draw(d, c.limits);
+    EXPECT_EQ(drawn.bDrawn, !*c.why);
+    EXPECT_EQ(drawn.strWhyNot.rfind(c.why, 0), 0u) << drawn.strWhyNot;
+    if (drawn.bDrawn) {
+      EXPECT_EQ(drawn.rects.size(), 6u);
+      EXPECT_GT(drawn.nHeight, drawn.nWidth);  // ranked top to bottom
+    }
+  }
+}
+
+TEST(DiagramDrawer, PlacedBoxesKeepTheirPositionsAndMarkupInNamesIsText) {
+  Diagram d;
+  d.name = "placed";
+  const char* names[] = {"<b>&amp;", "two \"quoted\"\n'line'", "three"};
+  const double xs[] = {0, 400, 0}, ys[] = {0, 0, 300};
+  for (int i = 0; i < 3; ++i) {
+    modelhost::DiagramItem item;
+    item.name = names[i];
+    item.placed = true;
+    item.x = xs[i];
+    item.y = ys[i];
+    d.items.push_back(item);
+  }
+  d.lines.push_back({0, 1});
+  modelhost::DiagramDrawer drawer;
+  const modelhost::DrawnDiagram drawn = drawer.Draw(d);
+  ASSERT_TRUE(drawn.bDrawn) << drawn.strWhyNot;
+  const auto centre = [&](int i) {
+    return std::pair<double, double>((drawn.rects[i].nLeft + drawn.rects[i].nRight) / 2.0,
+                                     (drawn.rects[i].nTop + drawn.rects[i].nBottom) / 2.0);
+  };
+  const double scale = modelhost::DiagramDrawer::kDpi / 72;
+  EXPECT_NEAR(centre(1).first - centre(0).first, 400 * scale, 2);
+  EXPECT_NEAR(centre(1).second, centre(0).second, 2);
+  EXPECT_NEAR(centre(2).second - centre(0).second, 300 * scale, 2);  // y grows downward
+  Image image(std::vector<std::uint8_t>(drawn.png.begin(), drawn.png.end()));
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(image.width(), drawn.nWidth);
+  QLTPicture picture;
+  for (std::size_t i = 0; i < drawn.rects.size(); ++i)
+    picture.objects.push_back({names[i], names[i], nullptr, drawn.rects[i].nLeft, drawn.rects[i].nTop,
+                               drawn.rects[i].nRight, drawn.rects[i].nBottom});
+  ExpectRectanglesOverBoxes(picture, image);
+}
+
+TEST(DiagramFiles, FileNamePartKeepsOnlyPlainCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Whole schema", "whole-schema"},
+      {"../../etc", "etc"},
+      {"", "diagram"},
+      {"ΑΒΓ", "diagram"},
+      {"a__B--c", "a-b-c"},
+      {".hidden", "hidden"},
+      {"x/y\\z:*?", "x-y-z"},
+      {"0123456789012345678901234567890123456789XYZ", "0123456789012345678901234567890123456789"}};
+  for (const auto& [name, part] : cases) EXPECT_EQ(modelhost::FileNamePart(name), part) << name;
+}
+
+// Diagrams of a model document: the objects they show by type and name, with or without positions.
+constexpr const char* kDocument = R"json({
+  "types": [
+    {"name": "Stop", "id": 100, "properties": [{"name": "Name", "id": 101}, {"name": "Zone", "id": 102}],
+     "objects": [{"Name": "Harbour", "Zone": "A"}, {"Name": "Market"}, {"Name": "Hill"}]},
+    {"name": "Line", "id": 200, "properties": [{"name": "Code", "id": 201}], "objects": [{"Code": "7"}]},
+    {"name": "Depot", "id": 300, "properties": [{"name": "Name", "id": 301}], "objects": [{"Name": "North"}]},
+    {"name": "Maps", "id": 900, "picture": true, "objects": [
+      {"name": "Line 7", "shows": [{"type": 200, "name": "7", "x": 0, "y": 0},
+                                   {"type": 100, "name": "Hill", "x": 200, "y": 0},
+                                   {"type": 100, "name": "Harbour", "x": 400, "y": 0}],
+       "lines": [{"from": 0, "to": 1}, {"from": 0, "to": 2}]},
+      {"name": "Stops", "shows": [{"type": 100, "name": "Market"}]}
+    ]}
+  ]
+})json";
+
+TEST(DocumentDiagrams, PictureTypeShowsNamedObjectsOfTheTypesBeforeIt) {
+  const auto model = std::make_shared<const modelhost::Model>(modelhost::LoadJsonText(kDocument, "map.json"));
+  const modelhost::ObjectType* maps = model->FindType(900);
+  ASSERT_NE(maps, nullptr);
+  EXPECT_TRUE(maps->picture);
+  // The tree: the types shown, in the document's order, with their properties.
+  ASSERT_EQ(maps->root.children.size(), 2u);
+  EXPECT_EQ(maps->root.children[0].id, 100);
+  EXPECT_EQ(maps->root.children[0].children.size(), 2u);
+  EXPECT_EQ(maps->root.children[1].id, 200);
+  ASSERT_EQ(maps->diagrams.size(), 2u);
+  const Diagram& line = maps->diagrams[0];
+  EXPECT_EQ(ItemNames(line), (std::vector<std::string>{"7", "Hill", "Harbour"}));
+  EXPECT_EQ(line.items[1].object, 2u);
+  EXPECT_EQ(line.items[2].object, 0u);
+  EXPECT_TRUE(line.items[2].placed);
+  EXPECT_EQ(line.items[2].x, 400);
+  EXPECT_EQ(line.lines.size(), 2u);
+
+  ModelInterface host(model, "");
+  ID_OBJECTLong type(900);
+  TreePtr tree(host.GetObjectProperties(&type));
+  Tick(tree.get(), "Stop", {"Zone"});
+  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  ASSERT_NE(list, nullptr) << host.GetLoadError();
+  ASSERT_EQ(list->nCount, 2);
+  const QLTPictureEntry& e = *list->ppEntries[0];
+  ASSERT_NE(e.pPicture, nullptr);
+  // Objects of the ticked type first; the record set holds them in that order.
+  ASSERT_EQ(e.pPicture->objects.size(), 3u);
+  EXPECT_EQ(e.pPicture->objects[0].strName, "Hill");
+  EXPECT_EQ(e.pPicture->objects[1].strName, "Harbour");
+  EXPECT_EQ(e.pPicture->objects[2].strName, "7");
+  ASSERT_EQ(e.recordSets.size(), 1u);
+  CQLTRecord* r = e.recordSets[0]->GetFirstRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetValue(0), "Hill");
+  EXPECT_TRUE(r->IsNull(1));
+  r = e.recordSets[0]->GetNextRecord();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetValue(1), "A");
+  EXPECT_EQ(e.recordSets[0]->GetNextRecord(), nullptr);
+  // Placed boxes keep their order left to right.
+  EXPECT_LT(e.pPicture->objects[2].nRight, e.pPicture->objects[0].nLeft);
+  EXPECT_LT(e.pPicture->objects[0].nRight, e.pPicture->objects[1].nLeft);
+}
+
+TEST(DocumentDiagrams, MistakesAreNamedWithTheirPlace) {
+  const std::string head =
+      R"({"types": [{"name": "Stop", "id": 100, "properties": [{"name": "Name", "id": 101}],
+    "objects": [{"Name": "Hill"}]}, {"name": "Maps", "id": 900, "picture": true, )";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("objects": [{"name": "m", "shows": [{"type": 100, "name": "Dale"}]}]}]})",
+       "/types/1/objects/0/shows/0/name: no object of the type 100 has the name \"Dale\" (its first "
+       "property, Name)"},
+      {R"("objects": [{"name": "m", "shows": [{"type": 300, "name": "Hill"}]}]}]})",
+       "/types/1/objects/0/shows/0/type: no object type before this one has the id 300"},
+      {R"("objects": [{"name": "m", "shows": [{"type": 100, "name": "Hill", "x": 1}]}]}]})",
+       "/types/1/objects/0/shows/0/y: missing; a position needs both x and y"},
+      {R"("objects": [{"name": "m", "shows": [{"type": 100, "name": "Hill"}], "lines": [{"from": 0, "to": 1}]}]}]})",
+       "/types/1/objects/0/lines/0/to: expected the index of an object in shows"},
+      {R"("properties": [], "objects": []}]})",
+       "/types/1/properties: a picture type has no properties of its own"},
+      {R"("objects": [{"name": "m", "show": []}]}]})", "/types/1/objects/0/show: unknown member"},
+  };
+  for (const auto& [tail, message] : cases) {
+    std::string error = "(no error)";
+    try {
+      modelhost::LoadJsonText(head + tail, "maps.json");
+    } catch (const modelhost::ModelError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("maps.json: " + message, 0), 0u) << error;
+  }
+}
+
+}  // namespace
