@@ -50,7 +50,7 @@ TEST(StringTableTest, LoadsExactTexts) {
 
 TEST(StringTableTest, UnknownIdsGiveEmptyText) {
   // Below the first id, gaps between ids, past the last id, and the extremes.
-  for (unsigned int id : {0u, 1068u, 1070u, 32792u, 32800u, 32934u, 32974u, UINT_MAX}) {
+  for (unsigned int id : {0u, 1068u, 1070u, 32792u, 32804u, 32934u, 32974u, UINT_MAX}) {
     EXPECT_EQ(LoadString(id), "") << "id " << id;
     EXPECT_FALSE(HasString(id)) << "id " << id;
   }
