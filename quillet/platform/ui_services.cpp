@@ -5,26 +5,6 @@
 
 #include "quillet/platform/console_ui.h"
 
-int SafeAnswer(MsgButtons buttons) {
-  switch (buttons) {
-    case MsgButtons::OKCancel:
-    case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel:
-      return IDCANCEL;
-    case MsgButtons::YesNo:
-      return IDNO;
-    case MsgButtons::OK:
-      break;
-  }
-  return IDOK;
-}
-
-// Out of line so that the virtual tables live in one place.
-CProgressView::~CProgressView() = default;
-CUIServices::~CUIServices() = default;
-
-int CUIServices::AskToSeeErrors(const CString& text) { return MessageBox(text, MsgButtons::YesNo, MsgIcon::Warning); }
-
 namespace {
 
 std::mutex g_servicesMutex;

@@ -21,12 +21,27 @@ constexpr int IDNO = 7;
 
 // The answer that never does anything a user did not ask for: Cancel where there is a Cancel,
 // else No, else OK.
-int SafeAnswer(MsgButtons buttons);
+inline int SafeAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OKCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel:
+      return IDCANCEL;
+    case MsgButtons::YesNo:
+      return IDNO;
+    case MsgButtons::OK:
+      break;
+  }
+  return IDOK;
+}
 
 // A progress window: a bar, a status line and a Cancel request.
+// The two interfaces below are defined wholly in this header (no out-of-line member), so that the
+// desktop's windows, a shared object of their own that reaches the library only through virtual
+// calls, can implement them.
 class CProgressView {
  public:
-  virtual ~CProgressView();
+  virtual ~CProgressView() = default;
   // The bar's range and current position.
   virtual void SetRange(int nLower, int nUpper) = 0;
   virtual void SetPos(int nPos) = 0;
@@ -38,7 +53,7 @@ class CProgressView {
 
 class CUIServices {
  public:
-  virtual ~CUIServices();
+  virtual ~CUIServices() = default;
   // Shows text with the given buttons and icon; returns IDOK, IDCANCEL, IDRETRY, IDYES or IDNO.
   virtual int MessageBox(const CString& text, MsgButtons buttons, MsgIcon icon) = 0;
   // A modeless progress window with the given title; destroyed with the returned object.
@@ -49,7 +64,9 @@ class CUIServices {
   virtual std::optional<CString> ChooseFolder(const CString& prompt, const CString& initialFolder) = 0;
   // Asks whether to show the run's errors (text is the question); IDYES or IDNO. By default a
   // Yes/No message box; services that answer unattended may say Yes on their own.
-  virtual int AskToSeeErrors(const CString& text);
+  virtual int AskToSeeErrors(const CString& text) {
+    return MessageBox(text, MsgButtons::YesNo, MsgIcon::Warning);
+  }
 };
 
 // The services in use. The console services serve until a host installs others.

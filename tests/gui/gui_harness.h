@@ -1,0 +1,75 @@
+// What the GUI tests share: the desktop started once under the test's display, waits that end
+// when a condition holds or a time runs out (never fixed sleeps), clicks and keys through the
+// toolkit's input simulator, answers to dialogs that open while a test waits in another, and
+// screenshots of the whole screen.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gui {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Handles pending events until done() is true or timeout passes; false on timeout.
+bool WaitUntil(const std::function<bool()>& done, Clock::duration timeout = 10s);
+
+// The shown top-level window whose title is title (null when none).
+wxWindow* FindShownWindow(const wxString& title);
+// The shown top-level window with that title, waited for.
+wxWindow* WaitForWindow(const wxString& title, Clock::duration timeout = 10s);
+// The control with id inside window, cast to T (null when none or of another kind).
+template <class T>
+T* Control(wxWindow* pWindow, int nId) {
+  return pWindow ? dynamic_cast<T*>(pWindow->FindWindow(nId)) : nullptr;
+}
+
+// A left click in the middle of the window, through the input simulator (a real X event).
+void Click(wxWindow* pWindow);
+// A key press (with modifiers, wxMOD_*) sent to whichever window has the focus.
+void PressKey(int nKeyCode, int nModifiers = 0);
+
+// While a test waits inside one modal window, another may open (a question): the answerer
+// clicks the button with id nButtonId of the next shown dialog titled title, from a timer that
+// keeps running in nested modal loops. Answered() says whether that happened.
+class CDialogAnswerer {
+ public:
+  // inspect, when given, sees the dialog first (checks, screenshots).
+  CDialogAnswerer(const wxString& title, int nButtonId, std::function<void(wxWindow*)> inspect = {});
+  ~CDialogAnswerer();
+  bool Answered() const;
+  // The dialog's message text when it was answered.
+  const wxString& Message() const;
+
+ private:
+  struct SState;
+  SState* m_pState;
+};
+
+// Runs script inside the modal loop that open() starts (open returns when the dialog closes).
+// When the script returns (or fails), every dialog still modal is ended, so that a failure
+// never leaves the test waiting; a watchdog ends them too after timeout.
+void RunModal(const std::function<void()>& open, const std::function<void()>& script,
+              Clock::duration timeout = 60s);
+
+// Writes a PNG of the whole screen as name.png in the screenshot folder (shown in the test's
+// output); returns its path, empty when import failed.
+std::string Screenshot(const std::string& name);
+
+// Runs a program (found on PATH or by path) with arguments and extra environment entries
+// ("NAME=value"; "NAME" alone removes NAME); returns its exit status, -1 when it could not run.
+// Its standard error is kept in *pStderr when given.
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               std::string* pStderr = nullptr);
+
+// A new empty folder under the test's temporary folder.
+std::string TempFolder(const std::string& name);
+
+}  // namespace gui
