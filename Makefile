@@ -14,7 +14,7 @@ deps:
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test (with the real
 # document readers the tests open the reports with).
 test:
-	scripts/install-deps core clients
+	scripts/install-deps core clients gui
 	cmake -S . -B $(DEBUG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
 	cmake --build $(DEBUG_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -15,6 +15,7 @@ int Template(std::span<const std::string> args);
 int Model(std::span<const std::string> args);
 int Demo(std::span<const std::string> args);
 int Document(std::span<const std::string> args);
+int Browse(std::span<const std::string> args);
 
 // --- run ---------------------------------------------------------------------------------------
 

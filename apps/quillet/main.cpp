@@ -26,6 +26,8 @@ constexpr const char* kHelp =
     "  template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "                          make a template file from its JSON form\n"
     "  model show MODEL        print a model's object types and property trees\n"
+    "  browse [FOLDER] --model MODEL\n"
+    "                          the template browser in a window (needs a display)\n"
     "  demo                    build and run the bundled example templates into ./out\n"
     "\n"
     "A model is a SQLite database, an SQL script, a JSON model document or a PostgreSQL database\n"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
   if (command == "template") return commands::Template(rest);
   if (command == "model") return commands::Model(rest);
   if (command == "demo") return commands::Demo(rest);
+  if (command == "browse") return commands::Browse(rest);
   std::fprintf(stderr, "quillet: unknown command '%s'\nTry 'quillet --help'.\n", command.c_str());
   return cli::kExitUsage;
 }

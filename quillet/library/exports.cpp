@@ -6,6 +6,7 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/template/template.h"
+#include "quillet/library/browser_entry.h"
 #include "quillet/library/direct_run.h"
 #include "quillet/library/output_type_rows.h"
 #include "quillet/ui/interactive_entry.h"
@@ -23,6 +24,7 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
       return 1;
     }
     if (!PrepareBrowser("")) return 0;
+    RegisterTemplateBrowser();
     return RunInteractiveEntry();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet: unexpected error: %s\n", e.what());
