@@ -48,7 +48,7 @@ bench-peers: release
 # The readers' fuzz targets, built with clang and run for FUZZ_SECONDS each from the seed corpus.
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz json_model_reader_fuzz sql_script_reader_fuzz
+FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz json_model_reader_fuzz sql_script_reader_fuzz kvx_reader_fuzz
 fuzz:
 	scripts/install-deps core fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

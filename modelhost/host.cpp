@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modelhost/diagram_pictures.h"
+#include "modelhost/foreign_reports.h"
 
 namespace modelhost {
 
@@ -65,6 +66,8 @@ ModelInterface::ModelInterface(std::shared_ptr<const Model> model, std::string s
   for (const ObjectType& type : m_model->types) m_typeIndex.emplace(type.id, &type);
   m_categoryIndex.reserve(m_model->categories.size());
   for (const Category& category : m_model->categories) m_categoryIndex.emplace(category.id, &category);
+  // Older reports: ".kvx" files, converted by the library built beside the program.
+  m_foreignTypes.emplace(kKvxExtension, KvxConversionLibrary());
 }
 
 ModelInterface::~ModelInterface() = default;

@@ -1,11 +1,14 @@
 // The subcommands of the quillet program, and the pieces of them that `demo` reuses.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
 #include "apps/quillet/template_json.h"
 #include "modelhost/model.h"
+
+class CQLTTemplate;
 
 namespace commands {
 
@@ -42,5 +45,17 @@ template_json::Json ReadJsonFile(const std::string& path);
 // template without items), or -1 when saving failed (Quillet has said why).
 int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPath,
                       const modelhost::Model* pModel, const std::string& outPath);
+
+// --- reports kept in the host's older form (foreign_report_command.cpp) -------------------------
+
+// `template convert`.
+int ConvertReport(std::span<const std::string> args);
+// True for a file that is neither a template (.qlt) nor a template's JSON form: a report to convert.
+bool IsForeignReportPath(const std::string& path);
+// Loads the model, converts the report with the host's conversion library and hands the template
+// to use; returns use's exit code, or 1 when the report was not converted (Quillet or the library
+// said why). Throws cli::InputError for a missing file or an extension the host does not convert.
+int WithConvertedReport(const std::string& reportPath, const std::string& modelPath,
+                        const std::function<int(CQLTTemplate&)>& use);
 
 }  // namespace commands

@@ -25,7 +25,8 @@ constexpr const char* kHelp =
     "\n"
     "Builds every template of the bundled examples (EXAMPLES/templates/*.json) against the model\n"
     "it names, runs it with opening off into OUT/<template>/ and prints what was written. Output\n"
-    "types this build cannot write yet are listed as such and do not fail the demo.\n"
+    "types this build cannot write yet are listed as such and do not fail the demo. Reports kept\n"
+    "in the older form (EXAMPLES/*.kvx) are converted and run on EXAMPLES/sample-schema.sql.\n"
     "\n"
     "  --examples DIR   the examples folder (default: ./examples, else the one of the source tree\n"
     "                   the program was built in)\n"
@@ -62,6 +63,21 @@ struct Tally {
   std::vector<std::string> notBuilt;
 };
 
+// Runs a template (or a report to convert) on the connected model into outDir, opening off;
+// nOutputType 0 keeps the template's.
+void RunInto(const fs::path& templatePath, int nOutputType, const fs::path& outDir, Tally& tally) {
+  std::fflush(stdout);
+  RunRequest request;
+  request.templatePath = templatePath.string();
+  request.nOutputType = nOutputType;
+  request.outFolder = outDir.string();
+  request.bOpen = false;
+  if (RunConnected(request) == cli::kExitOk)
+    ++tally.nWritten;
+  else
+    ++tally.nFailed;
+}
+
 void RunOne(const fs::path& jsonPath, const fs::path& outRoot, Tally& tally) {
   const std::string name = jsonPath.stem().string();
   std::printf("== %s\n", name.c_str());
@@ -86,15 +102,24 @@ void RunOne(const fs::path& jsonPath, const fs::path& outRoot, Tally& tally) {
       tally.notBuilt.push_back(name + " (" + OutputTypeName(nType) + ")");
       return;
     }
-    std::fflush(stdout);
-    RunRequest request;
-    request.templatePath = qlt.string();
-    request.outFolder = outDir.string();
-    request.bOpen = false;
-    if (RunConnected(request) == cli::kExitOk)
-      ++tally.nWritten;
-    else
-      ++tally.nFailed;
+    RunInto(qlt, 0, outDir, tally);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillet demo: %s\n", e.what());
+    ++tally.nFailed;
+  }
+  std::fflush(stdout);
+}
+
+// A report kept in the older form, converted on the bundled sample schema and run in HTML.
+void RunForeign(const fs::path& reportPath, const fs::path& examples, const fs::path& outRoot, Tally& tally) {
+  const std::string name = reportPath.stem().string();
+  std::printf("== %s (converted from %s)\n", name.c_str(), reportPath.filename().string().c_str());
+  std::fflush(stdout);
+  try {
+    session::ModelSession model((examples / "sample-schema.sql").string());
+    const fs::path outDir = outRoot / name;
+    fs::create_directories(outDir);
+    RunInto(reportPath, OutputTypeOfWord("html"), outDir, tally);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillet demo: %s\n", e.what());
     ++tally.nFailed;
@@ -127,6 +152,11 @@ int Demo(std::span<const std::string> args) {
     session::LoadPreferences();
     Tally tally;
     for (const fs::path& path : templates) RunOne(path, outRoot, tally);
+    std::vector<fs::path> reports;
+    for (const auto& entry : fs::directory_iterator(examples))
+      if (entry.is_regular_file() && entry.path().extension() == ".kvx") reports.push_back(entry.path());
+    std::sort(reports.begin(), reports.end());
+    for (const fs::path& path : reports) RunForeign(path, examples, outRoot, tally);
 
     std::printf("\ndemo: %d report%s written to %s", tally.nWritten, tally.nWritten == 1 ? "" : "s",
                 outRoot.string().c_str());

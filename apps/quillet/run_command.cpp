@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kHelp =
     "Usage: quillet run TEMPLATE --model MODEL [--format html|rtf|text|pdf] [--out DIR] [--no-open]\n"
     "\n"
-    "Runs a report template (a .qlt file) on a model and writes the report.\n"
+    "Runs a report template (a .qlt file) on a model and writes the report. A report kept in the\n"
+    "older form (a .kvx file, docs/kvx-format.md) is converted on the model first.\n"
     "\n"
     "  -m, --model MODEL   the model: a SQLite database, an SQL script or a JSON model document\n"
     "  -f, --format TYPE   the output type instead of the template's: html, rtf, text or pdf\n"
@@ -49,7 +50,8 @@ int RunConnected(const RunRequest& request) {
 
   if (!outcome.nWritten) {
     if (!outcome.strFailure.empty()) std::fprintf(stderr, "quillet: %s\n", outcome.strFailure.c_str());
-    std::fprintf(stderr, "quillet: %s for %s\n", outcome.bCancelled ? "cancelled: no report was written" : "no report was written",
+    std::fprintf(stderr, "quillet: %s for %s\n",
+                 outcome.bCancelled ? "cancelled: no report was written" : "no report was written",
                  strPath.c_str());
     return cli::kExitFailed;
   }

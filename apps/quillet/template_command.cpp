@@ -1,4 +1,6 @@
 // quillet template dump FILE.qlt [-o FILE.json]
+// quillet template dump REPORT.kvx --model MODEL [-o FILE.json]
+// quillet template convert REPORT.kvx --model MODEL [-o FILE.qlt]
 // quillet template build FILE.json [--model MODEL] [-o FILE.qlt]
 // quillet template new --model MODEL [-o FILE.json]
 #include <cstdio>
@@ -27,6 +29,7 @@ constexpr const char* kHelp =
     "Usage: quillet template new --model MODEL [-o FILE.json]\n"
     "       quillet template dump FILE.qlt [-o FILE.json]\n"
     "       quillet template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
+    "       quillet template convert REPORT.kvx --model MODEL [-o FILE.qlt]\n"
     "\n"
     "Makes report templates and turns them into their JSON form and back (docs/template-json.md).\n"
     "\n"
@@ -39,6 +42,8 @@ constexpr const char* kHelp =
     "          The model is --model, else the one the form names (\"model\", relative to the\n"
     "          JSON file). The template is written to -o FILE.qlt (default: the JSON file's\n"
     "          name with .qlt, in the current folder). Building a dump gives the same bytes.\n"
+    "  convert makes a template file from a report kept in the older form (.kvx,\n"
+    "          docs/kvx-format.md); dump shows such a report as the template it converts to.\n"
     "\n"
     "Exit status: 0 done, 1 Quillet could not read or write the template, 2 bad usage or input.\n";
 
@@ -57,10 +62,13 @@ constexpr const char* kNewHelp =
 
 constexpr const char* kDumpHelp =
     "Usage: quillet template dump FILE.qlt [-o FILE.json]\n"
+    "       quillet template dump REPORT.kvx --model MODEL [-o FILE.json]\n"
     "\n"
     "Writes the whole template as JSON: version, tree layout, every format field, every item\n"
-    "with its ids, names, selections and formats. No model is needed.\n"
+    "with its ids, names, selections and formats. No model is needed for a template; a report\n"
+    "kept in the older form (.kvx) is converted on --model MODEL first.\n"
     "\n"
+    "  -m, --model MODEL     the model a .kvx report is converted on\n"
     "  -o, --out FILE.json   write to this file instead of stdout (never the template itself)\n"
     "  -h, --help            show this help\n";
 
@@ -84,9 +92,24 @@ std::string WithExtension(std::string path, std::initializer_list<const char*> a
   throw cli::UsageError(std::string(what) + ": " + path);
 }
 
+// Writes the JSON form of tmpl (read from path) to out, else to stdout.
+int Print(const CQLTTemplate& tmpl, const std::string& path, const std::optional<std::string>& out) {
+  std::string text;
+  try {
+    text = template_json::Print(template_json::ToJson(tmpl));
+  } catch (const template_json::FormError& e) {
+    throw cli::InputError("template " + path + ": " + e.what());
+  }
+  if (out)
+    output_file::Write(*out, text);
+  else
+    output_file::WriteStdout(text);
+  return cli::kExitOk;
+}
+
 int Dump(std::span<const std::string> args) {
   return cli::Guard("template dump", [&] {
-    const cli::Args a = cli::Parse(args, {{"--out", "-o", true}});
+    const cli::Args a = cli::Parse(args, {{"--out", "-o", true}, {"--model", "-m", true}});
     if (a.help) {
       std::fputs(kDumpHelp, stdout);
       return cli::kExitOk;
@@ -96,6 +119,12 @@ int Dump(std::span<const std::string> args) {
     if (!session::IsRegularFile(path)) throw cli::InputError("template " + path + ": no such file");
     const std::optional<std::string> out = a.Value("--out");
     if (out) output_file::RefuseInput(*out, {{path, "the template being dumped"}});
+    if (IsForeignReportPath(path)) {
+      const std::optional<std::string> model = a.Value("--model");
+      if (!model)
+        throw cli::UsageError(path + " is a report to convert: give the model it names (--model MODEL)");
+      return WithConvertedReport(path, *model, [&](CQLTTemplate& tmpl) { return Print(tmpl, path, out); });
+    }
     std::vector<std::uint8_t> bytes;
     try {
       bytes = ReadWholeFile(path);
@@ -109,17 +138,7 @@ int Dump(std::span<const std::string> args) {
     tmpl.SetFileName(session::StemOf(path), "qlt");
     if (!LoadTemplateBytes(tmpl, bytes.data(), bytes.size())) return cli::kExitFailed;
 
-    std::string text;
-    try {
-      text = template_json::Print(template_json::ToJson(tmpl));
-    } catch (const template_json::FormError& e) {
-      throw cli::InputError("template " + path + ": " + e.what());
-    }
-    if (out)
-      output_file::Write(*out, text);
-    else
-      output_file::WriteStdout(text);
-    return cli::kExitOk;
+    return Print(tmpl, path, out);
   });
 }
 
@@ -241,13 +260,14 @@ int Template(std::span<const std::string> args) {
   if (!args.empty() && args[0] == "new") return New(args.subspan(1));
   if (!args.empty() && args[0] == "dump") return Dump(args.subspan(1));
   if (!args.empty() && args[0] == "build") return Build(args.subspan(1));
+  if (!args.empty() && args[0] == "convert") return ConvertReport(args.subspan(1));
   return cli::Guard("template", [&] {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
       std::fputs(kHelp, stdout);
       return cli::kExitOk;
     }
-    if (args.empty()) throw cli::UsageError("missing new, dump or build");
-    throw cli::UsageError("unknown subcommand '" + args[0] + "' (new, dump or build)");
+    if (args.empty()) throw cli::UsageError("missing new, dump, build or convert");
+    throw cli::UsageError("unknown subcommand '" + args[0] + "' (new, dump, build or convert)");
   });
 }
 

@@ -108,6 +108,10 @@ class CQLTTemplate {
   BOOL Open();
   BOOL Save(int nLayout = 0);
   BOOL ReadTemplateInfo(const CString& strFileName, int& nOutputType, CString& strDefinition);
+  // Appends the document item and one section per report of the foreign report file named by the
+  // title and extension, converted by the host's conversion library for the extension. On failure
+  // the template is left as it was.
+  BOOL ConvertForeignReport();
 
   std::vector<CQLTTemplateItem*> m_arrItems;  // owned
   BOOL m_bSaved = 1;

@@ -275,11 +275,6 @@ std::unique_ptr<CQueryTree> ReadPathTree(CArchive& ar, const CIdContext& ids) {
   return pTree;
 }
 
-// The message nId and, on the next line, what went wrong where (when known).
-void ShowMessage(unsigned nId, const CString& strCause = CString()) {
-  AfxMessageBox(LoadString(nId) + (strCause.empty() ? CString() : "\n" + strCause), MsgButtons::OK,
-                MsgIcon::Error);
-}
 void ShowSystemError(int nErrno, const CString& strPath) {
   AfxMessageBox(SystemErrorText(nErrno) + "\n" + strPath, MsgButtons::OK, MsgIcon::Information);
 }
@@ -299,6 +294,11 @@ class CReadingVersion {
 };
 
 }  // namespace
+
+void ShowMessage(unsigned nId, const CString& strCause) {
+  AfxMessageBox(LoadString(nId) + (strCause.empty() ? CString() : "\n" + strCause), MsgButtons::OK,
+                MsgIcon::Error);
+}
 
 QLTTreeLayout GetTreeLayout() { return g_treeLayout; }
 void SetTreeLayout(QLTTreeLayout layout) { g_treeLayout = layout; }
@@ -355,7 +355,8 @@ void WriteTemplateFile(CArchive& ar, const CQLTTemplate& tmpl) {
   for (int i = 0; i < tmpl.GetCount(); ++i) WriteTemplateItem(ar, *tmpl.GetItem(i), i == 0);
 }
 
-BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize, const CString& strPath) {
+BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize,
+                       const CString& strPath) {
   // A template is loaded into an empty document.
   for (CQLTTemplateItem* pItem : tmpl.m_arrItems) delete pItem;
   tmpl.m_arrItems.clear();
@@ -390,13 +391,7 @@ BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_
 }
 
 BOOL CQLTTemplate::Open() {
-  if (m_strExtension != "qlt") {
-    AfxMessageBox("Reports of type \"" + m_strExtension +
-                      "\" cannot be converted: this build has no conversion of "
-                      "foreign reports.",
-                  MsgButtons::OK, MsgIcon::Error);
-    return FALSE;
-  }
+  if (m_strExtension != "qlt") return ConvertForeignReport();
   std::vector<std::uint8_t> bytes;
   const CString strPath = ReportFolderPath(m_strTitle + "." + m_strExtension);
   try {

@@ -29,5 +29,9 @@ std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument)
 BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize,
                        const CString& strPath = CString());
 
+// Shows the string-table message nId as an error and, on the next line, what went wrong where
+// (when known).
+void ShowMessage(unsigned nId, const CString& strCause = CString());
+
 // The template file of a name in the reports folder.
 CString ReportFolderPath(const CString& strFileName);

@@ -2,7 +2,7 @@
 # Drives the built quillet program as a user does and checks what it writes and how it exits.
 #
 # Usage: cli_test.sh QUILLET SOURCE_DIR GROUP
-#   GROUP  run | template | usage | demo | document
+#   GROUP  run | template | usage | demo | document | kvx
 #
 # Every case runs in a fresh temporary folder with its own HOME and settings folder, opening
 # turned off and a fixed clock. A failing case prints its name and what differed; the script
@@ -447,6 +447,7 @@ case $GROUP in
   usage) group_usage ;;
   demo) group_demo ;;
   document) group_document ;;
+  kvx) source "$HERE/kvx_cases.sh"; group_kvx ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 

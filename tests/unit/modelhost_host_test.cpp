@@ -205,7 +205,12 @@ TEST_F(ModelHost, IdentifiersAndModelAnswers) {
 
   EXPECT_EQ(host.GetModelName(), "Ribera Tramways");
   ASSERT_NE(host.GetForeignReportTypes(), nullptr);
-  EXPECT_TRUE(host.GetForeignReportTypes()->empty());
+  // Older reports: the conversion library by its absolute path, next to the program.
+  ASSERT_EQ(host.GetForeignReportTypes()->size(), 1u);
+  const std::string library = host.GetForeignReportTypes()->at("kvx");
+  EXPECT_EQ(std::filesystem::path(library).parent_path(),
+            std::filesystem::read_symlink("/proc/self/exe").parent_path());
+  EXPECT_EQ(std::filesystem::path(library).filename(), "libquillet-kvx.so");
   host.SetCurrentTemplate("/reports/fleet.qlt");
   EXPECT_EQ(host.GetCurrentTemplate(), "/reports/fleet.qlt");
 
