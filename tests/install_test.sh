@@ -75,11 +75,15 @@ expect_eq "SONAME" "libquillet.so.$major" \
 # The program: its version; it holds the library's code and links system libraries only, so it has
 # no RUNPATH (none into the build tree) and nothing unresolved.
 expect_eq "quillet --version" "quillet $version" "$("$root/bin/quillet" --version)"
-if readelf -d "$root/bin/quillet" | grep -Eq '\((RPATH|RUNPATH)\)'; then
-  fail "the installed program keeps a search path: $(readelf -d "$root/bin/quillet" | grep -E 'R(UN)?PATH')"
+# (Tool output is read whole before it is searched: with pipefail, a grep -q that stops early would
+# fail the pipe.)
+dynamic=$(readelf -d "$root/bin/quillet")
+if grep -Eq '\((RPATH|RUNPATH)\)' <<< "$dynamic"; then
+  fail "the installed program keeps a search path: $(grep -E 'R(UN)?PATH' <<< "$dynamic")"
 fi
-if ldd "$root/bin/quillet" | grep -Eq 'not found|libquillet'; then
-  fail "the installed program links: $(ldd "$root/bin/quillet" | grep -E 'not found|libquillet')"
+libraries=$(ldd "$root/bin/quillet")
+if grep -Eq 'not found|libquillet' <<< "$libraries"; then
+  fail "the installed program links: $(grep -E 'not found|libquillet' <<< "$libraries")"
 fi
 
 # The manual page renders without a warning and names the version and the commands.
@@ -128,8 +132,10 @@ run_host() {  # name, host program, template
   fi
   cmp -s "$work/expected.csv" "$folder/report/report.csv" \
     || fail "$1: the report differs: $(diff "$work/expected.csv" "$folder/report/report.csv" | head -20)"
-  ldd "$2" | grep -q "libquillet.so.$major => $lib/libquillet.so.$major" \
-    || fail "$1: the host does not load the installed library: $(ldd "$2" | grep quillet)"
+  local libraries
+  libraries=$(ldd "$2")
+  grep -q "libquillet.so.$major => $lib/libquillet.so.$major" <<< "$libraries" \
+    || fail "$1: the host does not load the installed library: $(grep quillet <<< "$libraries")"
 }
 
 # With the CMake package (which also runs the installed program to make the template).
