@@ -206,10 +206,11 @@ Connection::Connection(const std::string& model, const Limits& limits) : m_limit
                                           std::to_string(PQserverVersion(m_conn.get()) / 10000) +
                                           "; version 12 or later is needed");
   Query("the transaction", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  // Names are printed schema-qualified and the same whatever the user's own search path.
+  // Names are printed schema-qualified and the same whatever the user's own search path; the
+  // sorts of a large catalogue stay in memory.
   Query("the settings",
         "SELECT set_config('statement_timeout', $1, true), set_config('lock_timeout', $2, true), "
-        "set_config('search_path', 'pg_catalog', true)",
+        "set_config('search_path', 'pg_catalog', true), set_config('work_mem', '64MB', true)",
         {std::to_string(limits.statementSeconds * 1000), std::to_string(limits.lockSeconds * 1000)});
 }
 
