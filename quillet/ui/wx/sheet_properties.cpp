@@ -1,0 +1,55 @@
+#include <wx/bookctrl.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
+
+#include "quillet/resources/string_ids.h"
+#include "quillet/ui/wx/app_start.h"
+#include "quillet/ui/wx/sheet_windows.h"
+
+CWxPropertiesSheet::CWxPropertiesSheet(wxWindow* pParent, CQLTPropertiesSheet& sheet,
+                                       std::function<void()> fnClosed)
+    : m_sheet(sheet), m_fnClosed(std::move(fnClosed)) {
+  Create(pParent, wxID_ANY, LoadWxString(IDS_PROPERTIES_TITLE), wxDefaultPosition, wxDefaultSize,
+         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  CreateButtons(wxCLOSE);
+  m_pTree = new CWxTreePage(GetBookCtrl(), sheet.TreePage());
+  GetBookCtrl()->AddPage(m_pTree, "Properties");
+  LayoutDialog();
+  wxSize size = ConvertDialogToPixels(wxSize(232, 196));
+  size.IncTo(GetClientSize());
+  SetClientSize(size);
+  Bind(wxEVT_CLOSE_WINDOW, &CWxPropertiesSheet::OnClose, this);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+}
+
+void CWxPropertiesSheet::Reload(bool bPagesReplaced) {
+  if (m_bDetached) return;
+  const wxWindowUpdateLocker noFlicker(this);
+  wxBookCtrlBase* pBook = GetBookCtrl();
+  if (bPagesReplaced) {
+    // Every page after the tree page goes; the pages of the new kind come.
+    while (pBook->GetPageCount() > 1) pBook->DeletePage(pBook->GetPageCount() - 1);
+    m_pages.clear();
+    for (CQLTFormatPage& page : m_sheet.Pages()) {
+      auto* pPage = new CWxFormatPage(pBook, page, page.Font().Catalogue());
+      pBook->AddPage(pPage, page.Info().pszTitle);
+      m_pages.push_back(pPage);
+    }
+    // The sheet only grows, so that the pages do not jump about as the selection moves.
+    const wxSize current = GetClientSize();
+    Fit();
+    wxSize size = GetClientSize();
+    size.IncTo(current);
+    SetClientSize(size);
+  } else {
+    for (CWxFormatPage* pPage : m_pages) pPage->Load();
+  }
+}
+
+void CWxPropertiesSheet::OnClose(wxCloseEvent&) {
+  Hide();
+  if (!m_bDetached && m_fnClosed) m_fnClosed();
+  m_bDetached = true;
+  Destroy();
+}
