@@ -6,6 +6,7 @@
 #include "quillet/ui/browser_actions.h"
 #include "quillet/ui/browser_controller.h"
 #include "quillet/ui/desktop.h"
+#include "quillet/ui/editor_controller.h"
 #include "quillet/ui/interactive_entry.h"
 
 namespace {
@@ -35,4 +36,5 @@ void RegisterTemplateBrowser() {
   RegisterOutputTypes();
   SetInteractiveEntry(&ShowTemplateBrowser);
   SetTemplateRunner(&RunTheCurrentTemplate);
+  SetTemplateEditor(&ShowTemplateEditor);
 }
