@@ -128,8 +128,36 @@ class CGenPDFTarget : public CGenTarget {
   void WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, const CString* pParentName);
   void WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nLevel, int nDepth);
   // Writes one record's row: on a new page when the last one is full, split across pages when
-  // it is taller than the room left above the reserve.
-  void WriteRow(std::vector<SRowCell>& cells, int nReserve);
+  // it is taller than the room left above the reserve. A split row continues with the cells
+  // whose text goes on; with bKeepRow every cell keeps its place, those done drawn empty.
+  void WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow = false);
+
+  // ---- diagram pictures ----------------------------------------------------------------------
+  // A diagram object's area on its picture's page, in points.
+  struct SAreaRect {
+    double dLeft = 0, dBottom = 0, dRight = 0, dTop = 0;
+  };
+  // The pictures of section i, each on a page of its own, the section's bookmark on the first.
+  void WritePictureSection(const QLTPictureList* pPictures, const CString& strTitle, int i);
+  // One picture's page (caption and image) and the property pages of its objects;
+  // strSectionTitle, when not empty, is the section's bookmark, made on the picture's page.
+  void WritePicture(const QLTPictureEntry& entry, int i, const CString& strSectionTitle);
+  // The block of one diagram object (area nArea of its picture): its record's properties as
+  // label and value rows, or the no-information page when the record set has no record of it.
+  void WriteObjectProperties(CQLTRecordSet* pRecordSet, const CQueryNode* pType,
+                             const QLTDiagramObject& object, int nArea);
+  // One label and value row, continued over pages (the label cell left empty) when the value
+  // needs more room than the page has left.
+  void WritePropertyRow(const CQLTColFormat& format, const CString& strValue, int nValueType, int nLabelWidth,
+                        int nValueWidth);
+  void WriteNoInformation();
+  // A text in the document's first face, 12 points bold and black, fitted into the current cell.
+  void FitBoldText(const CString& text, int nAlign);
+  // The links of the picture shown on the page being finished: each object area leads to its
+  // object's block.
+  void WritePictureLinks(int nPicture);
+  // Pictures with object areas are numbered by one counter for as long as the program runs.
+  static int NextPictureNumber();
 
   // ---- bookmarks, contents and index ---------------------------------------------------------
   void AddBookmark(bool bTopLevel, const CString& text, bool bGroup);
@@ -178,6 +206,12 @@ class CGenPDFTarget : public CGenTarget {
   int m_nOrientation = 1;
   int m_nPageWidth = 0;
   int m_nPageHeight = 0;
+  // The picture link store: the object areas of every picture that has some, by picture number
+  // and area number; the target pages of the current picture's objects, by area number; and the
+  // target pages of every picture once it is done. Pages are numbered as begun.
+  std::map<int, std::map<int, SAreaRect>> m_mapPictureAreas;
+  std::map<int, int> m_mapAreaTargets;
+  std::map<int, std::map<int, int>> m_mapPictureTargets;
 
  private:
   struct STextOptions {
@@ -190,7 +224,7 @@ class CGenPDFTarget : public CGenTarget {
   void FillRect(COLORREF crBack, int nLeft, int nBottom, int nWidth, int nHeight);
   // Draws a row cell with its textflow at the cursor (the flow stays).
   CString DrawRowCell(const SRowCell& cell);
-  void SplitRow(std::vector<SRowCell>& cells, int nReserve);
+  void SplitRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow);
   void RecordIndexTerms(const std::vector<SRowCell>& cells);
   // Moves the cursor down a line; a new page (an index page when bIndexPage) when it reaches
   // the bottom margin.

@@ -117,7 +117,7 @@ void CGenPDFTarget::RecordIndexTerms(const std::vector<SRowCell>& cells) {
     if (cell.bIndexTerm) AddIndexTerm(cell.strText, m_nPageCount);
 }
 
-void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve) {
+void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow) {
   if (m_nCellBottom - m_nRowHeight - 10 <= nReserve) NewPage(false, false, -1, false);
   CString options;
   for (SRowCell& cell : cells) {
@@ -142,10 +142,10 @@ void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve) {
     }
     return;
   }
-  SplitRow(cells, nReserve);
+  SplitRow(cells, nReserve, bKeepRow);
 }
 
-void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve) {
+void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow) {
   RecordIndexTerms(cells);
   // The row begins where the last one ended and is cut at the reserve.
   const int nCut = m_nCellBottom - nReserve;
@@ -164,15 +164,27 @@ void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve) {
     }
   }
 
-  // The rest of each text on the following pages, the cells side by side from x = 80.
+  // The rest of each text on the following pages, the cells side by side from x = 80. A kept
+  // row draws the cells whose text is done as empty cells in their places, and is only as tall
+  // as what is left of it (and a line more).
+  int nRemaining = m_nMeasuredHeight - nCut;
   while (!kept.empty()) {
     NewPage(false, false, -1, false);
     const int nTop = m_nCellBottom;
-    const int nHeight = std::min(m_nMeasuredHeight, nTop - nReserve);
+    const int nHeight =
+        std::min(bKeepRow ? std::max(nRemaining, 0) + 10 : m_nMeasuredHeight, nTop - nReserve);
+    nRemaining -= nHeight;
     int nLeft = 80;
     bool bProgress = false;
-    for (auto it = kept.begin(); it != kept.end();) {
-      SRowCell& cell = *it->second;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      SRowCell& cell = cells[k];
+      const auto it = kept.find(static_cast<int>(k));
+      if (it == kept.end()) {
+        if (!bKeepRow) continue;
+        FillRect(cell.bBlank ? kWhite : cell.crBack, nLeft, nTop - nHeight, cell.nWidth, nHeight);
+        nLeft += cell.nWidth;
+        continue;
+      }
       m_nRowTop = nTop;
       m_nRowHeight = nHeight;
       m_nCellBottom = nTop - nHeight;
@@ -186,9 +198,7 @@ void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve) {
       if (result != kBoxFull) {
         m_pdf.delete_textflow(cell.nFlow);
         cell.nFlow = -1;
-        it = kept.erase(it);
-      } else {
-        ++it;
+        kept.erase(it);
       }
     }
     // A font too large for any page places nothing more: what is left cannot be shown.

@@ -21,15 +21,7 @@ constexpr double kSlack = 1;
 void CGenPDFTarget::WriteIndexLetter(const CString& term, const CString& previous) {
   // A heading opens every letter of the locale's alphabet, on a line of its own.
   if (m_pCollator && m_pCollator->SameFirstLetter(term, previous)) return;
-  SPdfFont font;
-  font.strFace = m_strFontFace.substr(0, LF_FACESIZE - 1);
-  font.nSize = 12;
-  font.nWeight = FW_BOLD;
-  CString options;
-  MakeTextOptions(QLT_ALIGN_LEFT, font, 0, options);
-  const int nFlow = CreateTextflow(m_pCollator->Heading(term), options);
-  m_pdf.fit_textflow(nFlow, m_nCellLeft, m_nCellBottom, m_nCellRight, m_nRowTop, "");
-  m_pdf.delete_textflow(nFlow);
+  FitBoldText(m_pCollator->Heading(term), QLT_ALIGN_LEFT);
   LineDown(kLineStep, true);
 }
 

@@ -25,10 +25,14 @@ void CGenPDFTarget::NewPage(bool bFinish, bool bPicturePage, int nInsertAt, bool
   }
   const CString strPageNumber = LoadString(IDS_PDF_PAGE_NUMBER);
   if (bFinish) {
-    // The picture links of the picture pages come with the diagrams of the pictures' own Part.
+    // Only a picture that stored object areas marks its page, so the picture pages and the
+    // stored pictures pair up in order. A picture turned on its page gets no links.
+    auto picture = m_mapPictureAreas.begin();
     for (const PAGEINF& page : m_arrPages.Pages()) {
       m_pdf.resume_page(fmt::sprintf(strPageNumber, page.nPage));
       WriteFooter(page.nPage);
+      if (m_nOrientation == 1 && page.bPicture && picture != m_mapPictureAreas.end())
+        WritePictureLinks((picture++)->first);
       m_pdf.end_page_ext("");
     }
     return;

@@ -6,31 +6,21 @@
 
 #include "quillet/generate/record_walk.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
+#include "quillet/pdfgen/pdf_formats.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 
 namespace {
 
-// The width of a section title bar and of every band of columns.
-constexpr int kTextWidth = 464;
+using pdfgen::ColumnFormat;
+using pdfgen::kTextWidth;
+using pdfgen::LineHeight;
+using pdfgen::TableFormat;
+
 constexpr int kMinColumnWidth = 58;
 // A band ends where a column would reach beyond this; later bands begin at kBandLeft.
 constexpr int kBandRight = 544;
 constexpr int kBandLeft = 80;
-
-const CQLTColFormat* ColumnFormat(const CQueryNode* pNode) {
-  return pNode ? dynamic_cast<const CQLTColFormat*>(pNode->m_info.m_pFormat) : nullptr;
-}
-
-const CQLTTabFormat* TableFormat(const CQueryNode* pNode) {
-  return pNode ? dynamic_cast<const CQLTTabFormat*>(pNode->m_info.m_pFormat) : nullptr;
-}
-
-// The height of a line of a font: the floor, or the font's size and 2 when it is larger.
-int LineHeight(const LOGFONT* pFont, int nFloor) {
-  const int nSize = SPdfFont::From(pFont).nSize;
-  return nSize > nFloor ? nSize + 2 : nFloor;
-}
 
 }  // namespace
 
@@ -39,9 +29,7 @@ BOOL CGenPDFTarget::WriteSections() {
     if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetAnchor(i))) return FALSE;
     switch (m_pData->GetType(i)) {
       case QLT_DATA_PICTURES:
-        // The pictures' pages come with the diagrams; the section keeps its place in the outline
-        // and the contents.
-        AddBookmark(true, m_pData->GetTitle(i), true);
+        WritePictureSection(m_pData->GetPictures(i), m_pData->GetTitle(i), i);
         break;
       case QLT_DATA_RECORDSET: {
         WriteSectionHeading(i);

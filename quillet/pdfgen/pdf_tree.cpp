@@ -7,24 +7,18 @@
 
 #include "quillet/generate/record_walk.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
+#include "quillet/pdfgen/pdf_formats.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 
 namespace {
 
-constexpr int kTextWidth = 464;
-
-const CQLTColFormat* ColumnFormat(const CQueryNode* pNode) {
-  return pNode ? dynamic_cast<const CQLTColFormat*>(pNode->m_info.m_pFormat) : nullptr;
-}
+using pdfgen::ColumnFormat;
+using pdfgen::kTextWidth;
+using pdfgen::TableName;
 
 bool IsPlain(const SBoundColumn& col) {
   return col.nColumnType != QLT_VALUE_NESTED && ColumnFormat(col.pNode) != nullptr;
-}
-
-CString TableName(const CQueryNode* pTable) {
-  const auto* pFormat = dynamic_cast<const CQLTTabFormat*>(pTable->m_info.m_pFormat);
-  return pFormat ? pFormat->m_strName : pTable->m_info.m_strName;
 }
 
 CGenPDFTarget::SRowCell BlankCell(int nWidth) {

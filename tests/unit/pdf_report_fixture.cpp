@@ -198,7 +198,9 @@ BOOL PdfReportTest::Run(const std::function<void(CGenPDFTarget&)>& before,
     const CString strTitle = fmt::sprintf(
         "%d. %s", i + 1,
         dynamic_cast<CQLTRepFormat*>(tmpl.GetItem(static_cast<int>(i) + 1)->GetFormat())->m_strName);
-    if (m_model.FindType(m_arrSectionTypes[i])->picture)
+    if (const auto made = m_mapPictures.find(i); made != m_mapPictures.end())
+      pData->AddPictures(made->second());
+    else if (m_model.FindType(m_arrSectionTypes[i])->picture)
       pData->AddPictures(m_pHost->GeneratePictures(pMop, 2, m_folder.path(), TRUE));
     else
       pData->AddRecordSet(m_pHost->GetRecordSet(pMop, QLT_OUTPUT_PDF));
@@ -212,6 +214,7 @@ BOOL PdfReportTest::Run(const std::function<void(CGenPDFTarget&)>& before,
   context.pTemplate = &tmpl;
   context.pPreferences = &CQLTPreferences::Instance();
   context.strOutputFolder = tmpl.GetOutputFolder();
+  context.strPictureFolder = m_strPictureFolder;
   context.tNow = m_tNow;
   context.pProgress = &progress;
   CGenPDFTarget generator(pData, context);

@@ -66,6 +66,11 @@ class PdfReportTest : public ::testing::Test {
   // number the page it leads to). Returns the number of links checked.
   int ExpectLinksLandRight(const std::string& pdf, int nContentsPages) const;
 
+  // Picture lists the test makes itself, by section index (in place of the host's), and the
+  // staging folder whose "images" subfolder holds their image files.
+  std::map<std::size_t, std::function<QLTPictureList*()>> m_mapPictures;
+  CString m_strPictureFolder;
+
   TempFolder m_folder;
   CScriptedUIServices* m_pUI = nullptr;
   fake::Model m_model;

@@ -159,34 +159,6 @@ TEST_F(PdfReport, ContentsOverSeveralPagesShiftEveryNumber) {
   EXPECT_EQ(numbers, pages);
 }
 
-// A picture section keeps its place in the outline and the contents and has no pages (its
-// pictures come with the diagrams).
-TEST_F(PdfReport, APictureSectionHasItsBookmarkAndNoPages) {
-  fake::ObjectType& depot = AddType(200, "Depot", {Leaf(201, "Name")});
-  depot.objects = {Object({{201, "North"}})};
-  fake::ObjectType& diagram = AddType(300, "Diagram", {Leaf(301, "Name")});
-  diagram.picture = true;
-  diagram.pictureNames = {"Main"};
-  AddSection(300, "Diagrams", {{301}});
-  AddSection(200, "Depots", {{201}});
-  ASSERT_TRUE(Run());
-  const std::string pdf = Report();
-  ExpectSoundFile(pdf);
-  EXPECT_EQ(pdftest::PageCount(pdf), 4);  // title, contents, depots, index
-  const pdftest::Navigation nav = pdftest::ReadNavigation(pdf);
-  ASSERT_GE(nav.outline.size(), 2u);
-  EXPECT_EQ(nav.outline[0].title, "1. Diagrams");
-  EXPECT_EQ(nav.outline[0].page, 1);
-  EXPECT_EQ(nav.outline[1].title, "2. Depots");
-  EXPECT_EQ(nav.outline[1].page, 3);
-  const std::string contents = LayoutText(pdf, 2);
-  EXPECT_NE(contents.find("1. Diagrams"), std::string::npos);
-  EXPECT_EQ(Split(contents.substr(
-                contents.find("1. Diagrams") + 11,
-                contents.find('\n', contents.find("1. Diagrams")) - contents.find("1. Diagrams") - 11)),
-            std::vector<std::string>{"1"});
-}
-
 // Without the contents item of the template there are neither contents nor index; with the
 // index turned off there are contents without an index.
 TEST_F(PdfReport, ContentsAndIndexFollowTheTemplateAndTheConfiguration) {
