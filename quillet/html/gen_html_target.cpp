@@ -1,13 +1,13 @@
 // The HTML generator's run and its page primitives.
 #include "quillet/html/gen_html_target.h"
 
+#include <fcntl.h>
 #include <fmt/printf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -30,14 +30,38 @@ constexpr char kTitleText[] = "%1 Quillet - ";
 // The trace of the pages a run wrote, so that the next run removes only those.
 constexpr char kManifest[] = ".quillet-pages";
 
+// The folder of the pictures a site keeps beside its pages.
+constexpr char kImagesFolder[] = "images/";
+
+// A plain file name of ours with the extension: nothing with a folder in it, nothing hidden.
+bool IsPlainName(std::string_view name, std::string_view extension) {
+  return !name.empty() && name.find('/') == std::string_view::npos && name[0] != '.' &&
+         name.ends_with(extension);
+}
+
+// A file the manifest lists: a page beside the main page, or a picture in the images folder.
+bool IsSiteFile(std::string_view name) {
+  if (name.starts_with(kImagesFolder)) return IsPlainName(name.substr(std::strlen(kImagesFolder)), "");
+  return IsPlainName(name, ".htm");
+}
+
 std::vector<CString> ReadManifest(const CString& strPath) {
   std::vector<CString> names;
   std::ifstream in(strPath);
   for (std::string line; std::getline(in, line);)
-    // Only plain page names of ours: nothing with a folder in it, nothing hidden.
-    if (!line.empty() && line.find('/') == std::string::npos && line[0] != '.' && line.ends_with(".htm"))
-      names.push_back(line);
+    if (IsSiteFile(line)) names.push_back(line);
   return names;
+}
+
+// True when path is a regular file (not a link) in a real folder of the site: a link that took the
+// images folder's name never leads a removal elsewhere.
+bool IsRemovableFile(const CString& strFolder, const CString& strName) {
+  struct stat st {};
+  if (strName.starts_with(kImagesFolder)) {
+    const CString strImages = strFolder + CString(kImagesFolder, std::strlen(kImagesFolder) - 1);
+    if (::lstat(strImages.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  return ::lstat((strFolder + strName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -55,6 +79,7 @@ BOOL CGenHTMLTarget::Generate() {
   m_strLinkPicture = "link.jpeg";
   WriteLinkPicture();
   m_bPictureFramePage = false;
+  m_nObjectBase = 0;
 
   BOOL bResult = WriteFrameSetPage() && WriteComponentsPage() && WriteTitlePage() && WriteSectionPages();
   if (!ClosePage()) bResult = FALSE;
@@ -67,18 +92,16 @@ bool CGenHTMLTarget::ReplaceManifest() {
   std::set<CString> written;
   CString text;
   for (const CString& name : Sink().Names()) {
-    if (!name.ends_with(".htm")) continue;
+    if (!IsSiteFile(name)) continue;
     written.insert(name);
     text += name + "\n";
   }
   if (!Sink().FolderPath().empty()) {
-    // Pages of the last run that this run did not write again; a page of the user's is never on
-    // the list, and a link or folder that took a page's name is left alone.
+    // Pages and pictures of the last run that this run did not write again; a file of the user's
+    // is never on the list, and a link or folder that took a listed name is left alone.
     for (const CString& name : ReadManifest(Sink().PathOf(kManifest))) {
-      if (written.count(name)) continue;
-      const CString strPath = Sink().PathOf(name);
-      struct stat st {};
-      if (::lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(strPath.c_str());
+      if (written.count(name) || !IsRemovableFile(Sink().FolderPath(), name)) continue;
+      ::unlink(Sink().PathOf(name).c_str());
     }
   }
   CString strError;

@@ -1,8 +1,9 @@
 // The HTML generator: a small frame-based web site in the template's output folder. The main page
 // T.htm (T the template title) is a frame set with the index "Components.htm" on the left and the
 // start page "Title.htm" on the right (the frame REPWINDOW); every data section gets a tabular page
-// (stem + "TabLkd.htm") and a hierarchical one (stem + "LS.htm"); "link.jpeg" and the logo sit
-// beside them.
+// (stem + "TabLkd.htm") and a hierarchical one (stem + "LS.htm"); a picture section a page per
+// picture with its image in "images/" and a page per diagram object ("PictureTabLkd" + n);
+// "link.jpeg" and the logo sit beside them.
 //
 // Every page is written in text mode (each line feed stored as CR LF) and as pure ASCII (see
 // html_text.h). Every text is escaped wherever it reaches a page, whoever typed it: the model's
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "quillet/generate/gen_target.h"
 #include "quillet/template/format.h"
@@ -86,6 +88,8 @@ class CGenHTMLTarget : public CGenTarget {
   // The title bar of a table; a caption other than kNoCaption names the record the table belongs to.
   void WriteTableTitle(const CQueryNode* pTable, const CString& strCaption);
   void WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth, int nType, BOOL bPrefix);
+  // The same with the width as written ("33%").
+  void WriteHeaderCell(const CQueryNode* pTable, int k, std::string_view width, int nType, BOOL bPrefix);
   // One data cell; pColumn is the column's record (nothing is written unless it is a column record).
   void WriteCell(const CString& text, const CQLTFormat* pColumn, int nType);
   void WriteLinkCell(const CString& strAnchor);
@@ -96,10 +100,27 @@ class CGenHTMLTarget : public CGenTarget {
   // Rows of a record set with its nested record sets below each row, indented one cell per level.
   void WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth, int nWidth);
 
+  // The picture reports ----------------------------------------------------------------------
+  // The pages of picture section i: a page per picture ("%s%d" of the section's stem and the
+  // picture's index), each followed by the pages of its diagram objects.
+  void WritePictureSection(int i);
+  // A picture's page (the image and its map) and its objects' pages; nothing unless the entry is
+  // an image file (kind 2). The image is kept with the site.
+  void WritePicturePage(const CString& strPage, const QLTPictureEntry& entry, int i);
+  // The page(s) of diagram object number n: in pop-up mode a frame set with the shared button bar
+  // ("PictureFrame.htm") and a content page n + "_2", else one page. The content is the object's
+  // record (found by strName) as a property table with its nested tables below.
+  void WriteObjectPages(const CQueryNode* pNode, CQLTRecordSet* pRecordSet, const CString& strName, int n);
+  // The body of an object page for an object without data.
+  void WriteNoInformation();
+
   // The file name of the link picture ("link.jpeg" once Generate has started).
   CString m_strLinkPicture;
   // Set by the picture reports once their shared frame page is written.
   bool m_bPictureFramePage = false;
+  // The number of the next diagram object's pages. It counts on across the picture sections of a
+  // run, so that no section's object pages replace another's.
+  int m_nObjectBase = 0;
 
  private:
   // Writes markup or text to the page being written, as ASCII.
@@ -122,6 +143,18 @@ class CGenHTMLTarget : public CGenTarget {
 
   // Records that the model nests deeper than a report follows.
   void NestingTooDeep();
+
+  // Whether object pages open in a pop-up window (picture mode 0) rather than in the right-hand
+  // frame (1).
+  bool PopUpMode() const;
+  // The object page of each diagram object of a picture, in object order: its type's node in
+  // section i's tree and the record set of that type; a null record set where the object gets no
+  // page. Empty when the section's tree shows no object types.
+  struct SObjectPage {
+    const CQueryNode* pNode = nullptr;
+    CQLTRecordSet* pRecordSet = nullptr;
+  };
+  std::vector<SObjectPage> ObjectPages(const QLTPictureEntry& entry, int i) const;
 
   std::unique_ptr<COutputFile> m_pPage;
   // The nesting depth of the table being written.

@@ -72,7 +72,7 @@ BOOL CGenHTMLTarget::WriteSectionPages() {
       case QLT_DATA_NONE:
         break;
       case QLT_DATA_PICTURES:
-        // Picture reports have pages of their own; a picture section writes no table pages.
+        WritePictureSection(i);
         break;
       default:
         WriteTabularPage(i);

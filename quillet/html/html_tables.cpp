@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "quillet/html/gen_html_target.h"
 #include "quillet/generate/record_walk.h"
+#include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_text.h"
 #include "quillet/template/template.h"
 
@@ -40,7 +40,12 @@ CString AnchorName(const CString& strPrefix, int nCounter) {
 }  // namespace
 
 void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth, int nType, BOOL bPrefix) {
-  const CString width = std::to_string(nWidth);
+  WriteHeaderCell(pTable, k, std::to_string(nWidth), nType, bPrefix);
+}
+
+void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, std::string_view widthText, int nType,
+                                     BOOL bPrefix) {
+  const CString width(widthText);
   if (nType == kFillerCell) {
     Write("<TD VALIGN=TOP BGCOLOR=#FFFFFF WIDTH=" + width + ">\n");
     Write("<B><FONT SIZE=2 FACE=Arial>&nbsp</FONT></B>\n");
@@ -179,7 +184,8 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   int nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
-    for (const SBoundColumn& col : bound) WriteRecordCell(pRecord, col.nColumn, col.pNode, strPrefix, nCounter, true);
+    for (const SBoundColumn& col : bound)
+      WriteRecordCell(pRecord, col.nColumn, col.pNode, strPrefix, nCounter, true);
     Write("</TR>\n");
   }
   Write("</TABLE>\n");
@@ -196,7 +202,8 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
       const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextData(pRecord, nKey);
       const CString anchor = AnchorName(strPrefix, nCounter++);
       Write("<A NAME = \"" + anchor + "\"></A>\n");
-      WriteTabularTable(NestedRecordSet(pRecord, col.nColumn), col.pNode, pKey ? CString(pKey) : CString(), anchor);
+      WriteTabularTable(NestedRecordSet(pRecord, col.nColumn), col.pNode, pKey ? CString(pKey) : CString(),
+                        anchor);
     }
   }
 }
@@ -232,7 +239,8 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
     for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
-    for (const SBoundColumn& col : bound) WriteRecordCell(pRecord, col.nColumn, col.pNode, CString(), nUnused, false);
+    for (const SBoundColumn& col : bound)
+      WriteRecordCell(pRecord, col.nColumn, col.pNode, CString(), nUnused, false);
     Write("</TR>\n");
     for (const SBoundColumn& col : bound) {
       if (col.pNode->IsLeaf()) continue;

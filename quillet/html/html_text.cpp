@@ -14,12 +14,14 @@
 
 namespace {
 
-enum class EMarkup { Escape, Keep };
+enum class EMarkup { Escape, EscapeQuoted, Keep };
 
 // The entity of a markup character when markup is escaped; null for any other byte.
 const char* EntityOf(unsigned char b, EMarkup markup) {
-  if (markup != EMarkup::Escape) return nullptr;
+  if (markup == EMarkup::Keep) return nullptr;
   switch (b) {
+    case '\'':
+      return markup == EMarkup::EscapeQuoted ? "&#39;" : nullptr;
     case '&':
       return "&amp;";
     case '<':
@@ -65,6 +67,7 @@ bool IsWhiteSpace(unsigned char b) { return b < 0x80 && std::isspace(b); }
 }  // namespace
 
 CString HtmlEscape(std::string_view text) { return ToHtml(text, EMarkup::Escape); }
+CString HtmlAttributeEscape(std::string_view text) { return ToHtml(text, EMarkup::EscapeQuoted); }
 CString HtmlRaw(std::string_view text) { return ToHtml(text, EMarkup::Keep); }
 
 CString WrapText(std::string_view text, int nWidth) {
@@ -152,8 +155,8 @@ const SFontMarkup& FontMarkup(const LOGFONT& lf, COLORREF cr) {
   std::size_t nFace = 0;
   while (nFace < sizeof lf.lfFaceName && lf.lfFaceName[nFace] != '\0') ++nFace;
   // Only what the markup shows: the size, the four styles, the face and the colour.
-  const std::int32_t fields[] = {lf.lfHeight, lf.lfWeight == FW_BOLD, lf.lfItalic != 0, lf.lfUnderline != 0,
-                                 lf.lfStrikeOut != 0, static_cast<std::int32_t>(cr)};
+  const std::int32_t fields[] = {lf.lfHeight,         lf.lfWeight == FW_BOLD, lf.lfItalic != 0,
+                                 lf.lfUnderline != 0, lf.lfStrikeOut != 0,    static_cast<std::int32_t>(cr)};
   std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
   key.append(lf.lfFaceName, nFace);
   auto it = cache.find(key);

@@ -5,8 +5,8 @@
 //
 // The file is written in text mode (each line feed stored as CR LF) and is 7-bit: every text goes
 // through EscapeRtf (rtf_text.h), whoever typed it, and every other byte written passes the same
-// transport encoding. A picture section writes its page breaks and its contents entry; its
-// diagrams are not embedded by this build.
+// transport encoding. A picture section writes a page per diagram: its title bar, the picture
+// embedded as PNG, and a property table per diagram object.
 #pragma once
 
 #include <memory>
@@ -125,6 +125,17 @@ class CGenRTFTarget : public CGenTarget {
                         int nCellWidth, int nMode);
   // The rows of a record set, each followed by its nested record sets one indentation step deeper.
   void WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth, int nWidth);
+
+  // Pictures ------------------------------------------------------------------------------------
+  // One diagram of picture section i: its contents entry and title bar, the embedded picture and
+  // a property table per diagram object. Nothing unless the entry carries embedded bytes (kind 1).
+  void WritePicture(const QLTPictureEntry& entry, int i);
+  // The contents entry and property sheet of one diagram object (found in pRecordSet by its name),
+  // then its nested tables. Nothing when no record matches.
+  void WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* pRecordSet, const QLTDiagramObject& object);
+  // The picture group of a diagram: scale, size (when the bytes are a PNG: its pixels, and its
+  // size on the page at 96 pixels per inch, made smaller to fit the page) and the bytes in hex.
+  static CString PictureBlock(const QLTPicture& picture);
 
   // The tables, filled once per run before anything is written.
   std::vector<COLORREF> m_arrColors;

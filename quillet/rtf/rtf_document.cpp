@@ -160,17 +160,6 @@ void CGenRTFTarget::WriteSectionEntry(int i) {
   Write("{\\tc\\tcl1\\v " + EscapeRtf(m_pData->GetTitle(i)) + "}\n");
 }
 
-void CGenRTFTarget::WritePictureSection(int i) {
-  // A page per picture, the section's contents entry before the first. The diagrams themselves
-  // are not embedded by this build: each picture is written as one that was not generated.
-  const QLTPictureList* pPictures = m_pData->GetPictures(i);
-  const int nCount = pPictures && pPictures->ppEntries ? pPictures->nCount : 0;
-  for (int j = 0; j < nCount; ++j) {
-    Write("\\page\\pard\\par\n");
-    if (j == 0) WriteSectionEntry(i);
-  }
-}
-
 BOOL CGenRTFTarget::WriteSections() {
   for (int i = 0; i < m_pData->GetCount(); ++i) {
     if (!CGenTarget::Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetAnchor(i))) return FALSE;

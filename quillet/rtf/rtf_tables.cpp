@@ -5,6 +5,7 @@
 
 #include "quillet/generate/record_walk.h"
 #include "quillet/rtf/gen_rtf_target.h"
+#include "quillet/rtf/rtf_nodes.h"
 #include "quillet/rtf/rtf_text.h"
 #include "quillet/template/template.h"
 
@@ -16,28 +17,6 @@ struct CGenRTFTarget::SColumn {
 };
 
 namespace {
-
-// The record of a table node; an empty one when the node has none, so that a table keeps as many
-// cells in every row as its definition says.
-const CQLTTabFormat& TableOf(const CQueryNode* pNode) {
-  static const CQLTTabFormat kNoTable;
-  const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pNode->m_info.m_pFormat);
-  return pTab ? *pTab : kNoTable;
-}
-
-const CQLTColFormat& ColumnOf(const CQueryNode* pNode) {
-  static const CQLTColFormat kNoColumn;
-  const auto* pCol = dynamic_cast<const CQLTColFormat*>(pNode->m_info.m_pFormat);
-  return pCol ? *pCol : kNoColumn;
-}
-
-// The contents entry "{\tc\tclN\v text}".
-CString ContentsEntry(int nLevel, const CString& text) {
-  CString entry = "{\\tc\\tcl";
-  AppendRtfNumber(entry, nLevel);
-  entry += "\\v " + text + "}\n";
-  return entry;
-}
 
 // The text of a record's key column, as the caption of its linked tables names it.
 CString KeyText(CQLTRecord* pRecord, int c) {

@@ -1,5 +1,10 @@
 #include "fake_host.h"  // beside it: the fake host sees only the public headers
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace fake {
@@ -196,6 +201,68 @@ class PictureCounting : public QLTPicture {
   ~PictureCounting() override { ++counters().picturesDeleted; }
 };
 
+// A record set of objects for the wanted columns; nested sets are kept by the host in nested.
+FakeRecordSet* BuildRecordSet(std::vector<std::unique_ptr<CQLTRecordSet>>& nested,
+                              const std::vector<Object>& objects, const std::vector<Wanted>& cols,
+                              bool bTop) {
+  auto* set = new FakeRecordSet(bTop);
+  for (const auto& w : cols)
+    set->columns.push_back({std::make_unique<FakeID>(w.property->id),
+                            w.property->kind == Property::Nested ? 5 : w.property->valueType});
+  for (const auto& o : objects) {
+    std::vector<Cell> cells;
+    for (const auto& w : cols) {
+      Cell cell;
+      auto it = o.values.find(w.property->id);
+      if (w.property->kind == Property::Nested) {
+        auto* pNested = BuildRecordSet(
+            nested, it == o.values.end() ? std::vector<Object>{} : it->second.nested, w.below, false);
+        nested.emplace_back(pNested);
+        cell.nested = pNested;
+        cell.null = false;
+      } else if (it != o.values.end()) {
+        cell.null = it->second.null;
+        cell.text = it->second.text;
+      }
+      cells.push_back(std::move(cell));
+    }
+    set->records.push_back(std::make_unique<FakeRecord>(set, std::move(cells)));
+  }
+  return set;
+}
+
+// A file name of only [a-z0-9-]: other characters become '-'.
+std::string SafeName(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      out += c;
+    else if (c >= 'A' && c <= 'Z')
+      out += static_cast<char>(c - 'A' + 'a');
+    else
+      out += '-';
+  }
+  return out.substr(0, 40);
+}
+
+// Writes bytes as a new file of folder/images named "diagram-<n>-<name>.jpeg", never replacing
+// one: the first n whose name is free. The bare name; empty when it cannot be written.
+std::string WriteNewPicture(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const std::string images = folder + "/images";
+  ::mkdir(images.c_str(), 0777);
+  for (int n = 1; n < 10000; ++n) {
+    const std::string file = "diagram-" + std::to_string(n) + "-" + SafeName(name) + ".jpeg";
+    const int fd = ::open((images + "/" + file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    const bool bOk = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && bOk ? file : std::string();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 FakeInterface::FakeInterface(Model m) : model(std::move(m)) {}
@@ -235,35 +302,7 @@ CQLTRecordSet* FakeInterface::GetRecordSet(CQLTModelObjectProperty* pQuery, int)
   std::vector<Wanted> wanted;
   CollectWanted(*root, wanted);
 
-  // Builds a record set of objects for the wanted columns; nested sets are kept by the host.
-  auto build = [this](auto&& self, const std::vector<Object>& objects, const std::vector<Wanted>& cols,
-                      bool bTop) -> FakeRecordSet* {
-    auto* set = new FakeRecordSet(bTop);
-    for (const auto& w : cols)
-      set->columns.push_back({std::make_unique<FakeID>(w.property->id),
-                              w.property->kind == Property::Nested ? 5 : w.property->valueType});
-    for (const auto& o : objects) {
-      std::vector<Cell> cells;
-      for (const auto& w : cols) {
-        Cell cell;
-        auto it = o.values.find(w.property->id);
-        if (w.property->kind == Property::Nested) {
-          auto* nested =
-              self(self, it == o.values.end() ? std::vector<Object>{} : it->second.nested, w.below, false);
-          m_nested.emplace_back(nested);
-          cell.nested = nested;
-          cell.null = false;
-        } else if (it != o.values.end()) {
-          cell.null = it->second.null;
-          cell.text = it->second.text;
-        }
-        cells.push_back(std::move(cell));
-      }
-      set->records.push_back(std::make_unique<FakeRecord>(set, std::move(cells)));
-    }
-    return set;
-  };
-  return build(build, t->objects, wanted, true);
+  return BuildRecordSet(m_nested, t->objects, wanted, true);
 }
 
 ID_OBJECT* FakeInterface::GetRootID() { return &m_root; }
@@ -278,23 +317,61 @@ BOOL FakeInterface::IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) {
 }
 
 QLTPictureList* FakeInterface::GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
-                                                const CString&, BOOL) {
+                                                const CString& strFolder, BOOL) {
   counters().calls.push_back("GeneratePictures");
   auto* root = dynamic_cast<FakeNode*>(pQuery);
   const ObjectType* t = root ? model.FindType(root->m_property.id) : nullptr;
-  if (!t || t->pictureNames.empty()) return nullptr;
+  if (!t) return nullptr;
+  std::vector<Picture> pictures = t->pictures;
+  for (const std::string& name : t->pictureNames) pictures.push_back({name, {}, true});
+  if (pictures.empty()) return nullptr;
+
+  // The record sets of the shown types, with their ticked properties, and their ids.
+  std::vector<std::pair<CQLTRecordSet*, ID_OBJECT*>> sets;
+  for (auto& child : root->m_children) {
+    auto shown = t->shownTypes.find(child->m_property.id);
+    const ObjectType* pShown = shown == t->shownTypes.end() ? nullptr : model.FindType(shown->second);
+    if (!pShown || !child->m_bSelected) continue;
+    std::vector<Wanted> wanted;
+    CollectWanted(*child, wanted);
+    FakeRecordSet* pSet = BuildRecordSet(m_nested, pShown->objects, wanted, false);
+    m_nested.emplace_back(pSet);
+    m_pictureIds.push_back(std::make_unique<FakeID>(child->m_property.id));
+    sets.emplace_back(pSet, m_pictureIds.back().get());
+  }
+
   ++counters().pictureListsCreated;
   auto* list = new QLTPictureList;
-  list->nCount = static_cast<std::int32_t>(t->pictureNames.size());
-  list->ppEntries = new QLTPictureEntry*[t->pictureNames.size()];
-  for (std::size_t i = 0; i < t->pictureNames.size(); ++i) {
+  list->nCount = static_cast<std::int32_t>(pictures.size());
+  list->ppEntries = new QLTPictureEntry*[pictures.size()];
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& spec = pictures[i];
     auto* entry = new QLTPictureEntry;
-    entry->nKind = nPictureFormat;
-    entry->strName = t->pictureNames[i];
-    auto* picture = new PictureCounting;
-    picture->strFileName = t->pictureNames[i] + ".jpg";
-    entry->pPicture = picture;
     list->ppEntries[i] = entry;
+    entry->nKind = nPictureFormat;
+    entry->strName = spec.name;
+    for (const auto& [pSet, pId] : sets) {
+      entry->recordSets.push_back(pSet);
+      entry->typeIDs.push_back(pId);
+    }
+    if (!spec.drawn) continue;
+    auto* picture = new PictureCounting;
+    entry->pPicture = picture;
+    for (const DiagramObject& o : spec.objects) {
+      m_pictureIds.push_back(std::make_unique<FakeID>(o.typeId));
+      picture->objects.push_back(
+          {o.displayName, o.name, m_pictureIds.back().get(), o.left, o.top, o.right, o.bottom});
+    }
+    int nWidth = 0, nHeight = 0;
+    const std::vector<std::uint8_t> rgb = DrawPicture(spec.objects, nWidth, nHeight);
+    if (nPictureFormat == 1) {
+      picture->metafile = EncodePng(rgb, nWidth, nHeight);
+    } else if (nPictureFormat == 2) {
+      picture->strFileName = strFolder.empty()
+                                 ? SafeName(spec.name) + ".jpeg"
+                                 : WriteNewPicture(strFolder, spec.name, EncodeJpeg(rgb, nWidth, nHeight));
+      if (picture->strFileName.empty()) entry->pPicture = (delete picture, nullptr);
+    }
   }
   return list;
 }

@@ -54,13 +54,34 @@ struct Object {
   std::map<std::int32_t, Value> values;  // by property id
 };
 
+// An object shown on a picture: its names, the id of the picture type's child property that
+// stands for its object type, and its rectangle in image pixels.
+struct DiagramObject {
+  std::string displayName, name;
+  std::int32_t typeId = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A picture of a picture type. One not drawn has a null picture in its entry.
+struct Picture {
+  std::string name;
+  std::vector<DiagramObject> objects;
+  bool drawn = true;
+};
+
 struct ObjectType {
   std::string name;
   std::int32_t id = 0;
   Property root;  // root.id is the host's root id; its children are the type's properties
   bool picture = false;
   std::vector<Object> objects;
-  std::vector<std::string> pictureNames;  // for picture types: one picture per name
+  // For picture types: the pictures, then one picture without objects per name of pictureNames.
+  std::vector<Picture> pictures;
+  std::vector<std::string> pictureNames;
+  // For picture types: a child property of the root (by id) that stands for an object type the
+  // pictures show → the type whose objects its record set lists. Its children are the shown
+  // type's properties (with that type's ids).
+  std::map<std::int32_t, std::int32_t> shownTypes;
 };
 
 struct Category {
@@ -95,6 +116,11 @@ class FakeInterface : public CQLTModelObjectInterface {
   ID_OBJECT* GetIDPrototype() override;
   ID_OBJECT* CreateID() override;
   BOOL IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) override;
+  // Pictures as a real host draws them: for format 2 a JPEG per picture (white, a grey box with a
+  // black frame over each object's rectangle) written into strFolder + "/images/" under a new
+  // name of [a-z0-9-] (the bare name when strFolder is empty, and no file); for format 1 the
+  // same picture as PNG bytes in the entry; for 0 nothing drawn. The record sets of the shown
+  // types (their ticked properties) and their type ids are host-owned.
   QLTPictureList* GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
                                    const CString& strFolder, BOOL bForPdf) override;
   CMapStringToString* GetForeignReportTypes() override;
@@ -112,9 +138,18 @@ class FakeInterface : public CQLTModelObjectInterface {
  private:
   FakeID m_root{kRootId};
   FakeID m_prototype{kPrototypeId};
-  // Record sets nested in the top-level ones live as long as the interface (host-owned).
+  // Record sets nested in the top-level ones, and those of pictures, live as long as the
+  // interface (host-owned); so do the type ids of pictures and their objects.
   std::vector<std::unique_ptr<CQLTRecordSet>> m_nested;
+  std::vector<std::unique_ptr<FakeID>> m_pictureIds;
 };
+
+// The picture of a list of objects: width and height in pixels, then RGB rows (white, a grey box
+// with a black frame over each object's rectangle). Every rectangle fits inside it.
+std::vector<std::uint8_t> DrawPicture(const std::vector<DiagramObject>& objects, int& nWidth, int& nHeight);
+// Encodings of a drawn picture.
+std::string EncodeJpeg(const std::vector<std::uint8_t>& rgb, int nWidth, int nHeight);
+std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& rgb, int nWidth, int nHeight);
 
 // The interface a factory hands out; tests set it before StartQLT.
 FakeInterface*& CurrentInterface();

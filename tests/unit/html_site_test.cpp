@@ -145,10 +145,8 @@ void SelectIds(CQLTModelObjectProperty* pNode, const std::set<std::int32_t>& ids
 // The pages of the golden run, in tests/data/html.
 const char* const kGoldenPages[] = {"Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
                                     "2TableTreesectionLS.htm"};
-// Links the golden site knowingly leaves without a page: the two sections without data, and the
-// picture reports.
-const char* const kPagesLeftOut[] = {"TabLkd.htm", "LS.htm", "5Diagramssection0.htm",
-                                     "5Diagramssection1.htm"};
+// Links the golden site knowingly leaves without a page: the two sections without data.
+const char* const kPagesLeftOut[] = {"TabLkd.htm", "LS.htm"};
 
 class HtmlSite : public ::testing::Test {
  protected:
@@ -267,7 +265,10 @@ TEST_F(HtmlSite, GoldenRun) {
   EXPECT_EQ(FilesIn(m_site),
             (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
                                    "1TablessectionLS.htm", "2TableTreesectionTabLkd.htm",
-                                   "2TableTreesectionLS.htm", "link.jpeg", "company.jpeg"}));
+                                   "2TableTreesectionLS.htm", "5Diagramssection0.htm", "5Diagramssection1.htm",
+                                   "images", "link.jpeg", "company.jpeg"}));
+  EXPECT_EQ(FilesIn(m_site / "images"),
+            (std::set<std::string>{"diagram-1-main--diagram-.jpeg", "diagram-1-d--tail.jpeg"}));
   for (const std::string& name : FilesIn(m_site)) {
     if (fs::path(name).extension() != ".htm") continue;
     const std::string page = ReadFile(m_site / name);

@@ -65,13 +65,17 @@ TEST_F(RtfTest, NoContentsFieldWithoutTheEntry) {
   EXPECT_NE(bytes.find("{\\tc\\tcl1\\v 1. 'Empty' section}\r\n"), std::string::npos);
 }
 
-// A picture section: a page per picture and one level-1 entry before the first; the diagrams are
-// not embedded by this build.
+// A picture section: a page per picture and one level-1 entry before the first, each picture
+// with its level-2 entry (rtf_picture_test.cpp has the picture block itself).
 TEST_F(RtfTest, PictureSection) {
   AddSection(kDiagram, {201}, "Diagrams");
   ASSERT_EQ(m_pData->GetType(0), QLT_DATA_PICTURES);
   const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
-  EXPECT_EQ(bytes, ToCrLf("\\page\\pard\\par\n{\\tc\\tcl1\\v 1. 'Diagrams' section}\n\\page\\pard\\par\n"));
+  EXPECT_TRUE(bytes.starts_with(
+      ToCrLf("\\page\\pard\\par\n{\\tc\\tcl1\\v 1. 'Diagrams' section}\n{\\tc\\tcl2\\v Main}\n")));
+  const std::size_t nSecond = bytes.find(ToCrLf("}\n\\page\\pard\\par\n{\\tc\\tcl2\\v Detail}\n"));
+  EXPECT_NE(nSecond, std::string::npos);
+  EXPECT_EQ(bytes.find("\\tcl1", nSecond), std::string::npos);
 }
 
 // The formatted run ------------------------------------------------------------------------------
@@ -221,9 +225,11 @@ TEST_F(RtfTest, GenerateWritesThePartsInOrder) {
   }
   EXPECT_EQ(whole, parts);
   EXPECT_TRUE(whole.starts_with("{\\rtf1\\ansi\\deff0\r\n"));
-  EXPECT_TRUE(
-      whole.ends_with("{\\tc\\tcl2\\v Empty(s)}\r\n\\page\\pard\\par\r\n{\\tc\\tcl1\\v 3. 'Diagrams' "
-                      "section}\r\n\\page\\pard\\par\r\n}\r\n"));
+  EXPECT_NE(whole.find("{\\tc\\tcl2\\v Empty(s)}\r\n\\page\\pard\\par\r\n{\\tc\\tcl1\\v 3. 'Diagrams' "
+                       "section}\r\n{\\tc\\tcl2\\v Main}\r\n"),
+            std::string::npos);
+  // The last picture's PNG ends with its IEND chunk, then the document's closing brace.
+  EXPECT_TRUE(whole.ends_with("49454e44ae426082}\r\n}\r\n"));
   for (char c : whole) ASSERT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << "the file is 7-bit";
 
   EXPECT_EQ(

@@ -1,0 +1,203 @@
+// The picture block of a diagram section: each diagram embedded as a PNG picture under its title
+// bar, then a property table per diagram object with the object's nested tables.
+#include <algorithm>
+#include <cstdint>
+
+#include "quillet/generate/record_walk.h"
+#include "quillet/host/model_host.h"
+#include "quillet/rtf/gen_rtf_target.h"
+#include "quillet/rtf/rtf_nodes.h"
+#include "quillet/rtf/rtf_text.h"
+#include "quillet/template/template.h"
+
+namespace {
+
+// Twips per pixel of a picture shown at 96 pixels per inch.
+constexpr int kTwipsPerPixel = 15;
+// The most a picture takes on the page before its scale (twips): the tables' width, and about the
+// height of an A4 or Letter page's text.
+constexpr int kMaxPictureWidth = CGenRTFTarget::kTableWidth;
+constexpr int kMaxPictureHeight = 12600;
+// The right edge of a property sheet's name column (twips).
+constexpr int kPropertyNameWidth = 2250;
+
+// The pixel size of a PNG from its header chunk; false when the bytes do not start like a PNG.
+bool PngSize(const std::vector<std::uint8_t>& bytes, std::uint32_t& nWidth, std::uint32_t& nHeight) {
+  static const std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()))
+    return false;
+  if (!std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) return false;
+  auto be32 = [&](std::size_t i) {
+    return (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
+           (std::uint32_t{bytes[i + 2]} << 8) | std::uint32_t{bytes[i + 3]};
+  };
+  nWidth = be32(16);
+  nHeight = be32(20);
+  return nWidth > 0 && nHeight > 0 && nWidth < 0x80000000u && nHeight < 0x80000000u;
+}
+
+// The child of the section's root that shows objects of type pType; null when none does.
+const CQueryNode* TypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) {
+  if (!pType) return nullptr;
+  for (const CQueryNode* pChild : pRoot->m_arrChildren)
+    if (pChild->m_info.m_pID && pChild->m_info.m_pID->IsEqual(*pType)) return pChild;
+  return nullptr;
+}
+
+// The record set the host gave for objects of type pType; null when it gave none.
+CQLTRecordSet* TypeRecordSet(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
+  if (!pType) return nullptr;
+  const std::size_t nSets = std::min(entry.recordSets.size(), entry.typeIDs.size());
+  for (std::size_t s = 0; s < nSets; ++s)
+    if (entry.typeIDs[s] && entry.typeIDs[s]->IsEqual(*pType)) return entry.recordSets[s];
+  return nullptr;
+}
+
+// The text of a plain cell as the property sheet shows it.
+CString PlainText(CQLTRecord* pRecord, int c) {
+  if (c < 0 || c >= pRecord->GetValueCount() || !QLTIsPlainValue(pRecord->GetValueType(c))) return CString();
+  CString text;
+  switch (ReadCellText(pRecord, c, text)) {
+    case CellText::kEmpty:
+      return CString();
+    case CellText::kUnknown:
+      return "UNKNOWN";
+    default:
+      return text;
+  }
+}
+
+}  // namespace
+
+CString CGenRTFTarget::PictureBlock(const QLTPicture& picture) {
+  CString block = "{\\pict\\picscalex";
+  AppendRtfNumber(block, picture.nScale);
+  block += "\\picscaley";
+  AppendRtfNumber(block, picture.nScale);
+  // The picture's size: its pixels, and the size it takes on the page at 96 pixels per inch, made
+  // smaller to fit the page when it would not (the scale applies on top).
+  std::uint32_t nWidth = 0, nHeight = 0;
+  if (PngSize(picture.metafile, nWidth, nHeight)) {
+    const double fFit =
+        std::min({1.0, static_cast<double>(kMaxPictureWidth) / (double(nWidth) * kTwipsPerPixel),
+                  static_cast<double>(kMaxPictureHeight) / (double(nHeight) * kTwipsPerPixel)});
+    const int nGoalWidth = std::max(1, static_cast<int>(double(nWidth) * kTwipsPerPixel * fFit));
+    const int nGoalHeight = std::max(1, static_cast<int>(double(nHeight) * kTwipsPerPixel * fFit));
+    block += "\\picw";
+    AppendRtfNumber(block, static_cast<int>(nWidth));
+    block += "\\pich";
+    AppendRtfNumber(block, static_cast<int>(nHeight));
+    block += "\\picwgoal";
+    AppendRtfNumber(block, nGoalWidth);
+    block += "\\pichgoal";
+    AppendRtfNumber(block, nGoalHeight);
+  }
+  block += "\\pngblip ";
+  static const char kHex[] = "0123456789abcdef";
+  block.reserve(block.size() + 2 * picture.metafile.size() + 2);
+  for (const std::uint8_t b : picture.metafile) {
+    block += kHex[b >> 4];
+    block += kHex[b & 0xF];
+  }
+  block += "}\n";
+  return block;
+}
+
+void CGenRTFTarget::WritePictureSection(int i) {
+  // A page per picture, the section's contents entry before the first.
+  const QLTPictureList* pPictures = m_pData->GetPictures(i);
+  const int nCount = pPictures && pPictures->ppEntries ? pPictures->nCount : 0;
+  for (int j = 0; j < nCount && !m_bTooDeep; ++j) {
+    Write("\\page\\pard\\par\n");
+    if (j == 0) WriteSectionEntry(i);
+    if (const QLTPictureEntry* pEntry = pPictures->ppEntries[j]) WritePicture(*pEntry, i);
+  }
+}
+
+void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
+  // Only embedded pictures; one the host could not draw writes nothing, not even its entry.
+  if (entry.nKind != 1 || !entry.pPicture) return;
+  const QLTPicture& picture = *entry.pPicture;
+  const CString name = EscapeRtf(entry.strName);
+  Write(ContentsEntry(2, name));
+
+  // The title bar in the section defaults of the preferences.
+  const CQLTPreferences& prefs = Preferences();
+  WriteRowDef(true, kBorderWidth);
+  WriteCellDef(kTableWidth, FindColor(prefs.m_crSectionBack), kBorderWidth);
+  WriteCellText(prefs.m_nSectionAlign, &prefs.m_lfSection, prefs.m_crSectionFore, name, QLT_VALUE_TEXT);
+  EndRow();
+  Write("\\pard\\par\\par\n");
+
+  Write(PictureBlock(picture));
+  if (picture.objects.empty()) return;
+  Write("\\pard\\par\\par\n");
+
+  // A property table per object whose type the section shows and whose records the host gave.
+  const CQueryNode* pRoot = SectionRoot(Template(), i);
+  if (!pRoot || pRoot->GetChildCount() < 2) return;
+  for (const QLTDiagramObject& object : picture.objects) {
+    if (m_bTooDeep) return;
+    const CQueryNode* pNode = TypeNode(pRoot, object.pTypeID);
+    CQLTRecordSet* pRecordSet = pNode ? TypeRecordSet(entry, object.pTypeID) : nullptr;
+    if (pRecordSet) WritePictureObject(pNode, pRecordSet, object);
+  }
+  Write("\\pard\\par\\par\n");
+}
+
+void CGenRTFTarget::WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* pRecordSet,
+                                       const QLTDiagramObject& object) {
+  if (!pNode || !pRecordSet || pNode->GetChildCount() == 0) return;
+  // The name column: the ticked leaf named "Name", else the first child.
+  const CQueryNode* pNameNode = pNode->GetChild(0);
+  for (const CQueryNode* pChild : pNode->m_arrChildren) {
+    if (pChild->IsLeaf() && pChild->m_info.m_bSelected && pChild->m_info.m_strName == "Name") {
+      pNameNode = pChild;
+      break;
+    }
+  }
+  const int m = FindColumn(pRecordSet, pNameNode);
+
+  // The object's record: by its name column under the Mallow host, else by the text of its first
+  // column.
+  CQLTRecord* pFound = nullptr;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !pFound;
+       pRecord = pRecordSet->GetNextRecord()) {
+    if (g_bMallowHost) {
+      if (m >= 0 && QLTIsPlainValue(pRecord->GetValueType(m)) && pRecord->GetValue(m) == object.strName)
+        pFound = pRecord;
+    } else if (pRecordSet->GetColumnCount() > 0 && pRecord->GetValueType(0) == QLT_VALUE_TEXT) {
+      const char* pText = TextData(pRecord, 0);
+      if (pText && object.strName == pText) pFound = pRecord;
+    }
+  }
+  if (!pFound) return;
+
+  const CString value = m >= 0 && QLTIsPlainValue(pFound->GetValueType(m)) ? pFound->GetValue(m) : CString();
+  const CString title = TableTitle(pNode);
+  Write(ContentsEntry(3, EscapeRtf(g_bMallowHost ? object.strDisplayName : value) + " " + title));
+
+  // A two-column property sheet: the property's name, its value by the cell rule of the tables.
+  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pNode);
+  for (const SBoundColumn& col : bound) {
+    if (!col.pNode->IsLeaf() || !QLTIsPlainValue(pFound->GetValueType(col.nColumn))) continue;
+    const CQLTColFormat& format = ColumnOf(col.pNode);
+    WriteRowDef(false, kBorderWidth);
+    WriteCellDef(kPropertyNameWidth, FindColor(format.m_crHeaderBack), kBorderWidth);
+    WriteCellDef(kTableWidth, FindColor(format.m_crCellBack), kBorderWidth);
+    WriteCellText(format.m_nAlign, format.GetHeaderFont(), format.m_crHeaderFore, EscapeRtf(format.m_strName),
+                  QLT_VALUE_TEXT);
+    WriteCellText(format.m_nAlign, format.GetCellFont(), format.m_crCellFore,
+                  EscapeRtf(PlainText(pFound, col.nColumn)), pFound->GetValueType(col.nColumn));
+    EndRow();
+  }
+  Write("\\pard\\par\n");
+
+  // The object's nested tables, captioned with its name.
+  for (const SBoundColumn& col : bound) {
+    if (col.pNode->IsLeaf() || m_bTooDeep) continue;
+    if (CQLTRecordSet* pNested = NestedRecordSetOf(pFound, col.nColumn))
+      WriteTabularTable(pNested, col.pNode, &value, 3);
+  }
+  Write("\\pard\\par\n");
+}
