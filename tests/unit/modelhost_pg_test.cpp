@@ -46,8 +46,7 @@ class PostgresModelTest : public ::testing::Test {
       s_server->Execute("postgres",
                         "CREATE ROLE reader LOGIN PASSWORD 'right-secret';"
                         "REVOKE CONNECT ON DATABASE closed FROM PUBLIC;");
-      s_server->Execute("fixture",
-                        ReadText(std::string(std::getenv("QUILLET_TEST_DATA")) + "/postgresql/fixture.sql"));
+      s_server->Execute("fixture", ReadText(quillet_test::TestsFolder() + "/data/postgresql/fixture.sql"));
       s_server->Execute("fixture", "REVOKE ALL ON public.customer FROM PUBLIC, reader;");
       // A site that hides part of the catalogue from ordinary roles.
       s_server->Execute("locked", "REVOKE SELECT ON pg_catalog.pg_proc FROM PUBLIC;");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,14 +17,22 @@ extern char** environ;
 
 namespace quillet_test {
 
+namespace {}  // namespace
+
+std::string TestsFolder() {
+  if (const char* data = std::getenv("QUILLET_TEST_DATA")) return std::string(data) + "/..";
+  // This file's path as the build gave it: absolute, or relative to the build folder, which holds
+  // the test program in its tests/ folder.
+  const std::filesystem::path file(__FILE__);
+  const std::filesystem::path source =
+      file.is_absolute() ? file
+                         : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / file;
+  return source.lexically_normal().parent_path().parent_path().string();
+}
+
 namespace {
 
-std::string Script() {
-  const char* data = std::getenv("QUILLET_TEST_DATA");
-  if (!data)
-    throw std::runtime_error("QUILLET_TEST_DATA is not set: the tests find tests/pg_server.sh through it");
-  return std::string(data) + "/../pg_server.sh";
-}
+std::string Script() { return TestsFolder() + "/pg_server.sh"; }
 
 // Runs the script with arguments; its output goes where the test's goes.
 int RunScript(std::vector<std::string> args) {

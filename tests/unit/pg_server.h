@@ -7,6 +7,9 @@
 
 namespace quillet_test {
 
+// The source tree's tests/ folder.
+std::string TestsFolder();
+
 class PgTestServer {
  public:
   // Starts the server. Throws std::runtime_error when it cannot (the script has printed why).
