@@ -107,15 +107,31 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
 
   std::unordered_map<std::string, int> typeNames;
   for (const modelhost::ObjectType& type : model.types) ++typeNames[type.name];
-  const bool bQualify = model.categories.size() > 1;
 
-  Json sections = Json::array();
+  // The types that get a section: a plain type with objects and something to show.
+  struct SListed {
+    const modelhost::ObjectType* pType;
+    const modelhost::Category* pCategory;
+    std::size_t nObjects;
+    Json properties;
+  };
+  std::vector<SListed> listed;
+  std::unordered_set<const modelhost::Category*> listedCategories;
   for (const auto& [pType, pCategory] : TypesInOrder(model)) {
     if (pType->picture) continue;
     const std::size_t nObjects = model.Objects(*pType).Size();
     if (nObjects == 0) continue;
     Json properties = PropertyPaths(*pType);
     if (properties.empty()) continue;
+    listed.push_back({pType, pCategory, nObjects, std::move(properties)});
+    if (pCategory) listedCategories.insert(pCategory);
+  }
+  // Section names carry their category only where sections come from more than one (a category
+  // of diagrams alone does not make every name longer).
+  const bool bQualify = listedCategories.size() > 1;
+
+  Json sections = Json::array();
+  for (auto& [pType, pCategory, nObjects, properties] : listed) {
     Json section = Json::object();
     section["comment"] = Objects(nObjects) +
                          ". Each entry of \"properties\" is a column (a path for one in a group or a nested "
