@@ -1,5 +1,7 @@
 #include "quillet/generate/record_walk.h"
 
+#include <algorithm>
+
 #include "quillet/generate/gen_target.h"
 
 int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
@@ -75,4 +77,19 @@ CellText ReadCellText(CQLTRecord* pRecord, int nCol, CString& text) {
 CString NestingTooDeepReason() {
   return "the model nests tables more than " + std::to_string(kMaxNestingDepth) +
          " levels deep; the report stops there";
+}
+
+const CQueryNode* PictureTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) {
+  if (!pRoot || !pType) return nullptr;
+  for (const CQueryNode* pChild : pRoot->m_arrChildren)
+    if (pChild->m_info.m_pID && pChild->m_info.m_pID->IsEqual(*pType)) return pChild;
+  return nullptr;
+}
+
+CQLTRecordSet* PictureRecordSetOf(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
+  if (!pType) return nullptr;
+  const std::size_t nSets = std::min(entry.recordSets.size(), entry.typeIDs.size());
+  for (std::size_t s = 0; s < nSets; ++s)
+    if (entry.typeIDs[s] && entry.typeIDs[s]->IsEqual(*pType)) return entry.recordSets[s];
+  return nullptr;
 }

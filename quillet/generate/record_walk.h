@@ -62,3 +62,8 @@ class CNestingGuard {
 
 // The failure a report records when it meets nesting deeper than kMaxNestingDepth.
 CString NestingTooDeepReason();
+
+// A picture section: the child of the section's root that shows objects of type pType, and the
+// record set the host gave with the picture for that type; null when there is none.
+const CQueryNode* PictureTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType);
+CQLTRecordSet* PictureRecordSetOf(const QLTPictureEntry& entry, const ID_OBJECT* pType);

@@ -31,23 +31,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// The child of the section's root that shows objects of type pType; null when none does.
-const CQueryNode* TypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) {
-  if (!pType) return nullptr;
-  for (const CQueryNode* pChild : pRoot->m_arrChildren)
-    if (pChild->m_info.m_pID && pChild->m_info.m_pID->IsEqual(*pType)) return pChild;
-  return nullptr;
-}
-
-// The record set the host gave for objects of type pType; null when it gave none.
-CQLTRecordSet* TypeRecordSet(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
-  if (!pType) return nullptr;
-  const std::size_t nSets = std::min(entry.recordSets.size(), entry.typeIDs.size());
-  for (std::size_t s = 0; s < nSets; ++s)
-    if (entry.typeIDs[s] && entry.typeIDs[s]->IsEqual(*pType)) return entry.recordSets[s];
-  return nullptr;
-}
-
 }  // namespace
 
 bool CGenHTMLTarget::PopUpMode() const {
@@ -75,8 +58,8 @@ std::vector<CGenHTMLTarget::SObjectPage> CGenHTMLTarget::ObjectPages(const QLTPi
   if (!pRoot || pRoot->GetChildCount() < 2 || !entry.pPicture) return pages;
   for (const QLTDiagramObject& object : entry.pPicture->objects) {
     SObjectPage page;
-    page.pNode = TypeNode(pRoot, object.pTypeID);
-    page.pRecordSet = page.pNode ? TypeRecordSet(entry, object.pTypeID) : nullptr;
+    page.pNode = PictureTypeNode(pRoot, object.pTypeID);
+    page.pRecordSet = page.pNode ? PictureRecordSetOf(entry, object.pTypeID) : nullptr;
     pages.push_back(page);
   }
   return pages;

@@ -34,15 +34,6 @@ const CQueryNode* FindTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) 
   return nullptr;
 }
 
-// The entry's record set of the object's type.
-CQLTRecordSet* FindTypeRecordSet(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
-  if (!pType) return nullptr;
-  const std::size_t nCount = std::min(entry.recordSets.size(), entry.typeIDs.size());
-  for (std::size_t k = 0; k < nCount; ++k)
-    if (entry.typeIDs[k] && entry.typeIDs[k]->IsEqual(*pType)) return entry.recordSets[k];
-  return nullptr;
-}
-
 // The object's record: under the process-modelling host the first whose key column holds the
 // object's display name, case ignored; otherwise the first whose first column is its name.
 CQLTRecord* FindObjectRecord(CQLTRecordSet* pRecordSet, const CQueryNode* pType,
@@ -158,7 +149,7 @@ void CGenPDFTarget::WritePicture(const QLTPictureEntry& entry, int i, const CStr
   const auto& objects = entry.pPicture->objects;
   for (std::size_t k = 0; k < objects.size(); ++k) {
     const CQueryNode* pType = FindTypeNode(pRoot, objects[k].pTypeID);
-    CQLTRecordSet* pRecordSet = FindTypeRecordSet(entry, objects[k].pTypeID);
+    CQLTRecordSet* pRecordSet = PictureRecordSetOf(entry, objects[k].pTypeID);
     if (pType && pRecordSet) WriteObjectProperties(pRecordSet, pType, objects[k], static_cast<int>(k));
   }
   if (nPicture != 0) m_mapPictureTargets[nPicture] = m_mapAreaTargets;

@@ -36,23 +36,6 @@ bool PngSize(const std::vector<std::uint8_t>& bytes, std::uint32_t& nWidth, std:
   return nWidth > 0 && nHeight > 0 && nWidth < 0x80000000u && nHeight < 0x80000000u;
 }
 
-// The child of the section's root that shows objects of type pType; null when none does.
-const CQueryNode* TypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) {
-  if (!pType) return nullptr;
-  for (const CQueryNode* pChild : pRoot->m_arrChildren)
-    if (pChild->m_info.m_pID && pChild->m_info.m_pID->IsEqual(*pType)) return pChild;
-  return nullptr;
-}
-
-// The record set the host gave for objects of type pType; null when it gave none.
-CQLTRecordSet* TypeRecordSet(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
-  if (!pType) return nullptr;
-  const std::size_t nSets = std::min(entry.recordSets.size(), entry.typeIDs.size());
-  for (std::size_t s = 0; s < nSets; ++s)
-    if (entry.typeIDs[s] && entry.typeIDs[s]->IsEqual(*pType)) return entry.recordSets[s];
-  return nullptr;
-}
-
 // The text of a plain cell as the property sheet shows it.
 CString PlainText(CQLTRecord* pRecord, int c) {
   if (c < 0 || c >= pRecord->GetValueCount() || !QLTIsPlainValue(pRecord->GetValueType(c))) return CString();
@@ -138,8 +121,8 @@ void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
   if (!pRoot || pRoot->GetChildCount() < 2) return;
   for (const QLTDiagramObject& object : picture.objects) {
     if (m_bTooDeep) return;
-    const CQueryNode* pNode = TypeNode(pRoot, object.pTypeID);
-    CQLTRecordSet* pRecordSet = pNode ? TypeRecordSet(entry, object.pTypeID) : nullptr;
+    const CQueryNode* pNode = PictureTypeNode(pRoot, object.pTypeID);
+    CQLTRecordSet* pRecordSet = pNode ? PictureRecordSetOf(entry, object.pTypeID) : nullptr;
     if (pRecordSet) WritePictureObject(pNode, pRecordSet, object);
   }
   Write("\\pard\\par\\par\n");
