@@ -3,7 +3,8 @@
 # a host's developer meets it: the library with its SONAME, the public headers each compiling on
 # its own, quillet.pc, the CMake package, the program, the manual page. Then it
 # builds the installed example host out of tree, once with the CMake package and once with
-# pkg-config, runs both and compares the report they write.
+# pkg-config, runs both and compares the report they write. Last, the installed program finds its
+# examples, its conversion library and its windows under the prefix.
 #
 #   install_test.sh --build DIR --source DIR --version X.Y --libdir lib --cxx COMPILER
 #                   [--sanitize=FLAGS]   (a sanitized library needs a host built with them)
@@ -158,6 +159,20 @@ if PKG_CONFIG_LIBDIR=$lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=$stage \
   run_host pkg-config "$work/make-build/example-host" "$work/make-build/report.qlt"
 else
   fail "the example host does not build with pkg-config: $(tail -30 "$work/make.log")"
+fi
+
+# --- the installed program finds what it loads, and its examples, from its own place ----------
+# Away from the source tree, the demo finds PREFIX/share/quillet/examples and converts the older
+# reports there with the installed conversion library.
+if ! (cd "$work" && "$root/bin/quillet" demo --out "$work/demo") > "$work/demo.log" 2>&1; then
+  fail "the installed program's demo: $(tail -20 "$work/demo.log")"
+fi
+# The windows' object is found under the staged prefix: given a display that cannot be opened, the
+# program says so, not that its windows are missing. (GTK's own allocations are not ours to check.)
+if [[ -e $root/$libdir/libquillet-wx.so ]]; then
+  DISPLAY=:nowhere WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=0 "$root/bin/quillet" browse \
+    --model "$root/share/quillet/examples/sample-schema.sql" > "$work/browse.log" 2>&1 || true
+  grep -q "need a display" "$work/browse.log" || fail "the installed program's windows: $(cat "$work/browse.log")"
 fi
 
 if [[ $failures -ne 0 ]]; then

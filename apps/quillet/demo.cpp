@@ -29,7 +29,7 @@ constexpr const char* kHelp =
     "in the older form (EXAMPLES/*.kvx) are converted and run on EXAMPLES/sample-schema.sql.\n"
     "\n"
     "  --examples DIR   the examples folder (default: ./examples, else the one of the source tree\n"
-    "                   the program was built in)\n"
+    "                   the program was built in, or PREFIX/share/quillet/examples when installed)\n"
     "  --out DIR        where reports go (default: ./out)\n"
     "  -h, --help       show this help\n"
     "\n"
@@ -42,7 +42,8 @@ bool HasTemplates(const fs::path& examples) {
 }
 
 // ./examples, else an examples folder above the program's own folder (a build tree inside the
-// source tree).
+// source tree), or the one an installation keeps in PREFIX/share/quillet (the program is in
+// PREFIX/bin).
 fs::path FindExamples() {
   if (HasTemplates("examples")) return fs::path("examples");
   char self[PATH_MAX];
@@ -51,6 +52,7 @@ fs::path FindExamples() {
     self[n] = '\0';
     for (fs::path dir = fs::path(self).parent_path(); !dir.empty(); dir = dir.parent_path()) {
       if (HasTemplates(dir / "examples")) return dir / "examples";
+      if (HasTemplates(dir / "share/quillet/examples")) return dir / "share/quillet/examples";
       if (dir == dir.root_path()) break;
     }
   }

@@ -6,8 +6,12 @@
 #include <filesystem>
 
 #include "quillet/host/model_host.h"
+#include "quillet/platform/loadable_path.h"
 #include "quillet/resources/string_table.h"
 
+#ifndef QUILLET_DESKTOP_DIR
+#define QUILLET_DESKTOP_DIR ""
+#endif
 #ifndef QUILLET_VERSION
 #define QUILLET_VERSION "0"
 #endif
@@ -36,21 +40,14 @@ SDesktop& Desktop() {
   return desktop;
 }
 
-// Where the desktop object is looked for: beside the object that holds this code, then in the
-// library folder of the installation. Only absolute paths: the library never loads code found
-// through the search path or the current directory.
+// Where the desktop object is looked for: beside the object that holds this code (libquillet.so,
+// or the program), then in the installation's library folder. Only absolute paths: the library
+// never loads code found through the search path or the current directory.
 std::vector<CString> CandidatePaths() {
-  namespace fs = std::filesystem;
   std::vector<CString> paths;
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&StartDesktop), &info) != 0 && info.dli_fname && *info.dli_fname) {
-    std::error_code ec;
-    const fs::path self = fs::canonical(info.dli_fname, ec);
-    if (!ec) paths.push_back((self.parent_path() / kDesktopFileName).string());
-  }
-#ifdef QUILLET_DESKTOP_DIR
-  paths.push_back((fs::path(QUILLET_DESKTOP_DIR) / kDesktopFileName).string());
-#endif
+  for (const std::string& place :
+       LoadablePlaces(reinterpret_cast<const void*>(&StartDesktop), kDesktopFileName, QUILLET_DESKTOP_DIR))
+    paths.push_back(place);
   return paths;
 }
 
