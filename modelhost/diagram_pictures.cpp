@@ -127,7 +127,7 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
 }  // namespace
 
 std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureType) {
-  return pictureType.schemaDiagrams ? sqlite::SchemaDiagrams(model) : pictureType.diagrams;
+  return pictureType.schemaShape ? SchemaDiagrams(model, *pictureType.schemaShape) : pictureType.diagrams;
 }
 
 QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn) {

@@ -27,6 +27,8 @@ enum ValueType : int {
   kValueNested = 5
 };
 
+struct SchemaShape;  // diagram_schema.h
+
 // One node of an object type's property tree.
 struct Property {
   enum Kind { Leaf, Nested, Group };
@@ -46,8 +48,9 @@ struct ObjectType {
   bool picture = false;  // a diagram type: its sections are pictures
   // A picture type's diagrams as the model lists them (a model document)...
   std::vector<Diagram> diagrams;
-  // ...or drawn from the schema's tables, views and foreign keys when pictures are asked for.
-  bool schemaDiagrams = false;
+  // ...or drawn from the schema's tables, views and foreign keys, which the shape finds, when
+  // pictures are asked for.
+  std::shared_ptr<const SchemaShape> schemaShape;
 };
 
 struct Category {

@@ -640,7 +640,7 @@ Model ReadDatabase(Connection& connection, const ReadOptions& options) {
     names.emplace_back(schemas.Text(row, 1));
   }
   const std::vector<std::int32_t> ids = SchemaCategoryIds(names);
-  model.types.reserve(names.size() * 7);
+  model.types.reserve(names.size() * 8);
   for (std::size_t i = 0; i < names.size(); ++i) AddSchema(model, names[i], ids[i]);
   model.Finish();
   std::vector<SchemaStores> stores;

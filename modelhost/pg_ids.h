@@ -19,6 +19,7 @@ enum : std::int32_t {
   kKindFunction = 50,
   kKindEnum = 60,
   kKindDomain = 70,
+  kKindDiagram = 80,  // a picture type; its tree shows the schema's Table, View and Materialized View
 };
 
 enum : std::int32_t {

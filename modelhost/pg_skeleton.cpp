@@ -1,10 +1,13 @@
 #include "modelhost/pg_skeleton.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
+#include "modelhost/diagram_schema.h"
 #include "modelhost/pg_ids.h"
 
 namespace modelhost::pg {
@@ -63,6 +66,24 @@ std::uint32_t NameHash(const std::string& name) {
   return hash;
 }
 
+// Where the diagrams of a schema find its tables, views, materialized views and foreign keys.
+std::shared_ptr<const SchemaShape> DiagramShape(const std::string& schema, std::int32_t categoryId) {
+  auto shape = std::make_shared<SchemaShape>();
+  shape->tables = {categoryId + kKindTable, kTableName, kTableColumns, kColumnName, kColumnType,
+                   kColumnPrimaryKey};
+  for (auto [kind, name, columns] : {std::tuple{kKindView, kViewName, kViewColumns},
+                                     std::tuple{kKindMaterializedView, kMatViewName, kMatViewColumns}})
+    shape->others.push_back(
+        {categoryId + kind, name, columns, columns + kViewColumnName, columns + kViewColumnType, 0});
+  shape->foreignKeysId = kTableForeignKeys;
+  shape->referencedTableId = kForeignKeyTable;
+  // The catalogue prints the referenced table qualified, as regclass text with only pg_catalog on
+  // the search path.
+  shape->reference = SchemaShape::Reference::kQualifiedName;
+  shape->schema = schema;
+  return shape;
+}
+
 }  // namespace
 
 std::vector<std::int32_t> SchemaCategoryIds(const std::vector<std::string>& names) {
@@ -81,8 +102,8 @@ std::vector<std::int32_t> SchemaCategoryIds(const std::vector<std::string>& name
 
 void AddSchema(Model& model, const std::string& name, std::int32_t categoryId) {
   Category category{name, categoryId, {}};
-  for (std::int32_t kind :
-       {kKindTable, kKindView, kKindMaterializedView, kKindSequence, kKindFunction, kKindEnum, kKindDomain})
+  for (std::int32_t kind : {kKindTable, kKindView, kKindMaterializedView, kKindSequence, kKindFunction,
+                            kKindEnum, kKindDomain, kKindDiagram})
     category.typeIds.push_back(categoryId + kind);
   model.categories.push_back(std::move(category));
 
@@ -153,6 +174,10 @@ void AddSchema(Model& model, const std::string& name, std::int32_t categoryId) {
                 Nested("Constraints", kDomainConstraints,
                        {Leaf("Name", kDomainConstraintName), Leaf("Definition", kDomainConstraintDefinition),
                         Leaf("Comment", kDomainConstraintComment)})}));
+  // The type is made before it is added: adding may move the types it copies.
+  ObjectType diagram =
+      SchemaDiagramType(model.types, categoryId + kKindDiagram, DiagramShape(name, categoryId));
+  model.types.push_back(std::move(diagram));
 }
 
 }  // namespace modelhost::pg

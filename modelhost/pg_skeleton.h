@@ -16,8 +16,8 @@ namespace modelhost::pg {
 std::vector<std::int32_t> SchemaCategoryIds(const std::vector<std::string>& names);
 
 // Appends the category of a schema and its object types (Table, View, Materialized View,
-// Sequence, Function, Enum, Domain, in this order), with ids from categoryId. The model is not
-// finished.
+// Sequence, Function, Enum, Domain, in this order, then the picture type Diagram of the schema's
+// tables, views and materialized views), with ids from categoryId. The model is not finished.
 void AddSchema(Model& model, const std::string& name, std::int32_t categoryId);
 
 }  // namespace modelhost::pg

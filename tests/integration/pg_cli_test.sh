@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The quillet program on a live PostgreSQL database: a private server (tests/pg_server.sh) with
 # the fixture database, documented to CSV and HTML and compared with golden outputs; a template
-# run on it; and the errors a user sees, which never show a password.
+# run on it; the schemas' diagrams in an HTML report; and the errors a user sees, which never show
+# a password.
 #
 # Usage: pg_cli_test.sh QUILLET SOURCE_DIR
 # QUILLET_REGENERATE_GOLDEN=1 writes the golden files instead of comparing (review the difference).
@@ -87,6 +88,24 @@ expect_status 0
 q run "$WORK/t.qlt" --model "$DB" --format text --out "$WORK/run" --no-open
 expect_status 0
 cmp -s "$csv" "$WORK/run/t.csv" || fail "the run's CSV differs from the documented one"
+
+CASE="a template with each schema's diagram section writes picture pages with images and maps"
+q template build "$SOURCE/tests/integration/data/postgresql-diagrams.json" --model "$DB" -o "$WORK/d.qlt"
+expect_status 0
+q run "$WORK/d.qlt" --model "$DB" --format html --out "$WORK/diagrams" --no-open
+expect_status 0
+# Each picture page: its image, then its areas (object and page) without their coordinates, which
+# come from the layout.
+for page in "$WORK/diagrams"/*section*.htm; do
+  echo "$(basename "$page"):"
+  grep -o "<IMG src='[^']*'" "$page"
+  grep -o "<AREA.*alt='[^']*'" "$page"
+done >"$WORK/diagram-pages.txt"
+same_as_golden "$WORK/diagram-pages.txt" postgresql-fixture-diagrams.txt
+for image in "$WORK/diagrams"/images/*; do
+  [ "$(head -c 3 "$image" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "$image is not a JPEG image"
+done
+python3 "$SOURCE/tests/html_links_check.py" "$WORK/diagrams" >/dev/null || fail "the diagram site has broken links"
 
 CASE="a wrong password: exit 2, the server named, the password nowhere"
 q model show "postgresql://reader:wrong-pass-4711@/fixture?host=$SERVER"

@@ -1,6 +1,7 @@
 // The PostgreSQL model: a private server started by the tests, a fixture database with every kind
-// of object, read kind by kind; what the loader asks of the server (a fixed set of read-only
-// queries); roles without privileges; and the errors, which never show a password.
+// of object, read kind by kind; the diagrams of each schema; what the loader asks of the server (a
+// fixed set of read-only queries); roles without privileges; and the errors, which never show a
+// password.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "modelhost/diagram_pictures.h"
+#include "modelhost/host.h"
 #include "modelhost/loaders.h"
 #include "modelhost/pg_connection.h"
 #include "modelhost/pg_ids.h"
@@ -19,6 +22,7 @@
 
 namespace ids = modelhost::pg;
 using modelhost::Category;
+using modelhost::Diagram;
 using modelhost::Model;
 using modelhost::ObjectRef;
 using modelhost::ObjectType;
@@ -34,6 +38,23 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Foreign keys within and across two schemas: a group in each, names that need quotes (a keyword,
+// a quote, a space, a non-ASCII letter), a table of the same name in both schemas, a key of a
+// table to itself, a lone table, a view and a materialized view.
+constexpr const char* kDiagramSchemas = R"sql(
+CREATE TABLE public.kunde (id integer PRIMARY KEY, name text);
+CREATE TABLE public."user" (id integer PRIMARY KEY, kunde_id integer REFERENCES public.kunde);
+CREATE SCHEMA "Ventes ü";
+CREATE TABLE "Ventes ü".kunde (nr integer PRIMARY KEY);
+CREATE TABLE "Ventes ü"."Filiale ""Nord""" (id integer, region text, PRIMARY KEY (id, region));
+CREATE TABLE "Ventes ü".verkauf (id bigint PRIMARY KEY, filiale integer, region text,
+  kunde integer REFERENCES public.kunde,
+  FOREIGN KEY (filiale, region) REFERENCES "Ventes ü"."Filiale ""Nord""");
+CREATE TABLE "Ventes ü".mitarbeiter (id integer PRIMARY KEY, chef integer REFERENCES "Ventes ü".mitarbeiter);
+CREATE VIEW "Ventes ü".umsatz AS SELECT id, region FROM "Ventes ü".verkauf;
+CREATE MATERIALIZED VIEW "Ventes ü".summe AS SELECT count(*) AS n FROM "Ventes ü".verkauf WITH NO DATA;
+)sql";
+
 class PostgresModelTest : public ::testing::Test {
  protected:
   // One server and its databases for the whole suite.
@@ -41,13 +62,14 @@ class PostgresModelTest : public ::testing::Test {
     try {
       s_server = std::make_unique<PgTestServer>();
       // CREATE DATABASE runs on its own, outside a transaction block.
-      for (const char* name : {"fixture", "locked", "closed"})
+      for (const char* name : {"fixture", "locked", "closed", "diagrams"})
         s_server->Execute("postgres", std::string("CREATE DATABASE ") + name);
       s_server->Execute("postgres",
                         "CREATE ROLE reader LOGIN PASSWORD 'right-secret';"
                         "REVOKE CONNECT ON DATABASE closed FROM PUBLIC;");
       s_server->Execute("fixture", ReadText(quillet_test::TestsFolder() + "/data/postgresql/fixture.sql"));
       s_server->Execute("fixture", "REVOKE ALL ON public.customer FROM PUBLIC, reader;");
+      s_server->Execute("diagrams", kDiagramSchemas);
       // A site that hides part of the catalogue from ordinary roles.
       s_server->Execute("locked", "REVOKE SELECT ON pg_catalog.pg_proc FROM PUBLIC;");
     } catch (const std::exception& e) {
@@ -117,8 +139,8 @@ TEST_F(PostgresModelTest, SchemasAreCategoriesWithStableIds) {
   ASSERT_EQ(model.categories.size(), 2u);
   EXPECT_EQ(model.categories[0].name, "Ventes ü");
   EXPECT_EQ(model.categories[1].name, "public");
-  const std::vector<std::string> typeNames{"Table", "View",  "Materialized View", "Sequence", "Function",
-                                           "Enum",  "Domain"};
+  const std::vector<std::string> typeNames{
+      "Table", "View", "Materialized View", "Sequence", "Function", "Enum", "Domain", "Diagram"};
   for (const Category& c : model.categories) {
     ASSERT_EQ(c.typeIds.size(), typeNames.size());
     for (std::size_t i = 0; i < typeNames.size(); ++i)
@@ -309,6 +331,61 @@ TEST_F(PostgresModelTest, ViewsSequencesFunctionsAndTypes) {
   EXPECT_EQ(Value(checks[0], ids::kDomainConstraintName), "amount_positive");
   EXPECT_EQ(Value(checks[0], ids::kDomainConstraintDefinition), "CHECK (VALUE >= 0::numeric)");
   EXPECT_EQ(Value(checks[0], ids::kDomainConstraintComment), "No refunds here");
+}
+
+// What a diagram shows: its name, its boxes' names, and its lines as "from>to".
+std::string Shown(const Diagram& d) {
+  std::string out = d.name + ":";
+  for (const auto& item : d.items) out += " [" + item.name + "]";
+  for (const auto& line : d.lines) out += " " + d.items[line.from].name + ">" + d.items[line.to].name;
+  return out;
+}
+
+TEST_F(PostgresModelTest, DiagramsOfEachSchemaWithItsOwnTablesAndKeys) {
+  const auto model = std::make_shared<const Model>(Load(s_server->Uri("diagrams")));
+  struct Case {
+    const char* schema;
+    std::vector<std::string> diagrams;
+  };
+  // A key to another schema's table draws nothing, not even to the table of that name in its own
+  // schema; tables first (by name), then views, then materialized views.
+  const std::vector<Case> cases{
+      {"Ventes ü",
+       {"Whole schema: [Filiale \"Nord\"] [kunde] [mitarbeiter] [verkauf] [umsatz] [summe] "
+        "mitarbeiter>mitarbeiter verkauf>Filiale \"Nord\"",
+        "Filiale \"Nord\": [Filiale \"Nord\"] [verkauf] verkauf>Filiale \"Nord\""}},
+      {"public", {"Whole schema: [kunde] [user] user>kunde", "kunde: [kunde] [user] user>kunde"}},
+  };
+  modelhost::ModelInterface host(model, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema);
+    const Category& category = CategoryNamed(*model, c.schema);
+    EXPECT_EQ(category.typeIds.back(), category.id + ids::kKindDiagram);
+    const ObjectType* type = model->FindType(category.id + ids::kKindDiagram);
+    ASSERT_NE(type, nullptr);
+    ID_OBJECTLong id(type->id);
+    CArray<ID_OBJECT*, ID_OBJECT*> path{&id};
+    EXPECT_TRUE(host.IsPictureObject(path));
+    std::vector<std::int32_t> shownTypes;
+    for (const auto& child : type->root.children) shownTypes.push_back(child.id);
+    EXPECT_EQ(shownTypes,
+              (std::vector<std::int32_t>{category.id + ids::kKindTable, category.id + ids::kKindView,
+                                         category.id + ids::kKindMaterializedView}));
+    std::vector<std::string> shown;
+    for (const Diagram& d : modelhost::DiagramsOf(*model, *type)) shown.push_back(Shown(d));
+    EXPECT_EQ(shown, c.diagrams);
+  }
+
+  // Boxes: columns with their types, the primary key's columns marked; none on views.
+  const ObjectType& sales = *model->FindType(CategoryNamed(*model, "Ventes ü").id + ids::kKindDiagram);
+  const Diagram whole = modelhost::DiagramsOf(*model, sales).front();
+  std::vector<std::string> fields;
+  for (std::size_t i : {0u, 3u, 4u, 5u})
+    for (const auto& f : whole.items[i].fields)
+      fields.push_back(f.text + " " + f.type + (f.key ? " PK" : ""));
+  EXPECT_EQ(fields, (std::vector<std::string>{"id integer PK", "region text PK", "id bigint PK",
+                                              "filiale integer", "region text", "kunde integer", "id bigint",
+                                              "region text", "n bigint"}));
 }
 
 // Statements the loader sent, as the server logged them for the application "quillet".
