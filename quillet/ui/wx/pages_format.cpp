@@ -67,7 +67,8 @@ void CWxFormatPage::BuildFontPage(IFontCatalogue* pFonts) {
                            ConvertDialogToPixels(wxSize(200, bLarge ? 120 : 40)),
                            wxTE_MULTILINE | (bSample ? wxTE_READONLY : 0));
   if (bSample) m_pText->SetBackgroundColour(*wxWHITE);
-  pPage->Add(m_pText, bLarge ? 1 : 0, wxEXPAND | wxALL, 7);
+  // The text box takes whatever room the sheet gives beyond its controls' own.
+  pPage->Add(m_pText, 1, wxEXPAND | wxALL, 7);
   if (!bSample)
     m_pText->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       if (!m_bLoading) m_controller.SetText(FromWx(m_pText->GetValue()));
@@ -208,8 +209,7 @@ void CWxFormatPage::BuildExportPage() {
     pTop->Add(new wxStaticText(this, wxID_ANY, "Generated file:"), 0, wxALIGN_CENTER_VERTICAL);
     m_pFolder = new wxTextCtrl(this, 1112, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     pTop->Add(m_pFolder, 1, wxEXPAND);
-    wxButton* pChoose =
-        new wxButton(this, 1117, "....", wxDefaultPosition, ConvertDialogToPixels(wxSize(20, 12)));
+    wxButton* pChoose = new wxButton(this, 1117, "....", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     pTop->Add(pChoose);
     pChoose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       wxDirDialog dialog(this, "Output Folder", m_pFolder->GetValue());

@@ -1,10 +1,13 @@
-#include <wx/bookctrl.h>
+#include <wx/listbook.h>
 
 #include "quillet/resources/string_ids.h"
 #include "quillet/ui/wx/app_start.h"
 #include "quillet/ui/wx/sheet_windows.h"
 
 CWxPreferencesSheet::CWxPreferencesSheet(wxWindow* pParent, CQLTPreferencesSheet& sheet) : m_sheet(sheet) {
+  // Nine pages do not fit side by side as tabs: their names stand in a list on the left, where
+  // every page can be seen and reached at once.
+  SetSheetStyle(wxPROPSHEET_LISTBOOK);
   Create(pParent, wxID_ANY, LoadWxString(IDS_PREFERENCES_TITLE), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   // OK and Cancel; the sheet has no Apply button (each page has its own).
@@ -26,7 +29,7 @@ CWxPreferencesSheet::CWxPreferencesSheet(wxWindow* pParent, CQLTPreferencesSheet
     m_pages.push_back(pPage);
   }
   // A page is filled from the preferences the first time it is shown; one never shown saves nothing.
-  pBook->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+  pBook->Bind(wxEVT_LISTBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
     const int i = event.GetSelection();
     if (i < 0 || i >= static_cast<int>(m_pages.size())) return;
     if (!m_sheet.Page(i).IsInitialised()) {

@@ -6,6 +6,20 @@
 #include "quillet/ui/wx/app_start.h"
 #include "quillet/ui/wx/sheet_windows.h"
 
+namespace {
+
+// The width the book's tabs take side by side: each tab's title with the theme's padding
+// around it (about four average characters), plus the strip's ends.
+int TabStripWidth(wxBookCtrlBase* pBook) {
+  const int nPadding = 4 * pBook->GetCharWidth();
+  int nWidth = 2 * pBook->GetCharWidth();
+  for (size_t i = 0; i < pBook->GetPageCount(); ++i)
+    nWidth += pBook->GetTextExtent(pBook->GetPageText(i)).x + nPadding;
+  return nWidth;
+}
+
+}  // namespace
+
 CWxPropertiesSheet::CWxPropertiesSheet(wxWindow* pParent, CQLTPropertiesSheet& sheet,
                                        std::function<void()> fnClosed)
     : m_sheet(sheet), m_fnClosed(std::move(fnClosed)) {
@@ -36,11 +50,13 @@ void CWxPropertiesSheet::Reload(bool bPagesReplaced) {
       pBook->AddPage(pPage, page.Info().pszTitle);
       m_pages.push_back(pPage);
     }
-    // The sheet only grows, so that the pages do not jump about as the selection moves.
+    // The sheet only grows, so that the pages do not jump about as the selection moves, and it
+    // grows wide enough to show every tab: a tab behind the strip's scroll arrows is easily missed.
     const wxSize current = GetClientSize();
     Fit();
     wxSize size = GetClientSize();
     size.IncTo(current);
+    size.IncTo(wxSize(TabStripWidth(pBook) + (size.x - pBook->GetSize().x), 0));
     SetClientSize(size);
   } else {
     for (CWxFormatPage* pPage : m_pages) pPage->Load();

@@ -1,0 +1,196 @@
+// The preferences sheet as a user meets it: opened from the editor's menu, every page reachable,
+// OK writing the preferences file (which reads back the same), Cancel keeping it, and "Apply to
+// the Current Template" answered No, Yes, and Yes with "Apply All Preferences".
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "quillet/template/preferences.h"
+#include "quillet/template/template.h"
+#include "quillet/ui/wx/editor_layout_list.h"
+#include "quillet/ui/wx/font_colours.h"
+#include "tests/gui/gui_harness.h"
+#include "tests/gui/sheets_fixture.h"
+
+namespace {
+
+using namespace gui;
+
+enum { kTitle, kHeader, kFooter, kSection, kTable, kColumnHeader, kColumnCell, kExport, kGeneral };
+
+class PreferencesSheet : public SheetsFixture {
+ protected:
+  // Opens "Quillet Preferences" from the editor's Edit menu and runs script inside it; the sheet is
+  // closed with Cancel when the script leaves it open.
+  void WithPreferences(wxWindow* pEditor, const std::function<void(wxWindow*, wxBookCtrlBase*)>& script) {
+    RunModal(
+        [&] {
+          // The menu bar's pop-ups are GTK menus of their own: the command is sent as the menu sends it.
+          wxCommandEvent menu(wxEVT_MENU, QLT_CMD_PREFERENCES - kEditorMenuShift);
+          pEditor->GetEventHandler()->ProcessEvent(menu);
+        },
+        [&] {
+          wxWindow* pSheet = WaitForWindow("Quillet Preferences");
+          ASSERT_NE(pSheet, nullptr);
+          script(pSheet, Book(pSheet));
+        });
+  }
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string PreferencesFile() const { return settings + "/QLTPreferences.pref"; }
+};
+
+void TypeSizeOn(wxWindow* pPage, const wxString& text) {
+  TypeText(Control<wxComboBox>(pPage, 3426), text);
+  PressKey(WXK_RETURN);
+}
+
+TEST_F(PreferencesSheet, EveryPageCanBeReachedAndNothingIsCutOff) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+      const std::vector<wxString> titles = {"Title",         "Header",      "Footer", "Section", "Table",
+                                            "Column Header", "Column Cell", "Export", "General"};
+      EXPECT_EQ(PageTitles(pBook), titles);
+      EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(pSheet->GetScreenRect()))
+          << "the sheet leaves the screen";
+      for (int i = static_cast<int>(titles.size()) - 1; i >= 0; --i) {
+        ClickTab(pBook, i);
+        wxWindow* pPage = pBook->GetPage(static_cast<size_t>(i));
+        ExpectControlsInside(pPage, "page " + titles[static_cast<size_t>(i)].ToStdString());
+        // A page is filled from the preferences when it first shows.
+        if (auto* pFace = Control<wxChoice>(pPage, i == kColumnHeader ? 1082
+                                                   : i == kColumnCell ? 1088
+                                                                      : 3410)) {
+          EXPECT_EQ(pFace->GetStringSelection(), "Times New Roman") << titles[static_cast<size_t>(i)];
+        }
+        Screenshot("preferences-" + std::to_string(i));
+      }
+      // The sheet grows, and the pages' controls with it.
+      auto* pText = Control<wxTextCtrl>(pBook->GetPage(kTitle), 1020);
+      ClickTab(pBook, kTitle);
+      const wxSize before = pText->GetSize();
+      pSheet->SetSize(pSheet->GetSize() + wxSize(120, 100));
+      EXPECT_TRUE(
+          WaitUntil([&] { return pText->GetSize().x > before.x && pText->GetSize().y > before.y; }, 2s))
+          << "the sample box stays " << before.x << "x" << before.y;
+    });
+  });
+}
+
+TEST_F(PreferencesSheet, OkWritesThePreferencesFileWhichReadsBackTheSame) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    const LOGFONT docHeader = *CQLTTemplate::Instance().GetDocumentFormat()->GetHeaderFont();
+    WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+      ClickTab(pBook, kHeader);
+      wxWindow* pHeader = pBook->GetPage(kHeader);
+      TypeSizeOn(pHeader, "20");
+      auto* pAlign = Control<wxChoice>(pHeader, 1023);
+      pAlign->SetSelection(2);
+      wxCommandEvent choice(wxEVT_CHOICE, 1023);
+      choice.SetInt(2);
+      pAlign->Command(choice);
+      ClickTab(pBook, kGeneral);
+      TypeText(Control<wxTextCtrl>(pBook->GetPage(kGeneral), 1128), "Ada Byron");
+      // Nothing is stored before OK.
+      EXPECT_EQ(CQLTPreferences::Instance().m_strAuthor, "Your Name");
+      Click(pSheet->FindWindow(wxID_OK));
+      EXPECT_TRUE(WaitUntil([] { return FindShownWindow("Quillet Preferences") == nullptr; }, 3s));
+    });
+    const CQLTPreferences& prefs = CQLTPreferences::Instance();
+    EXPECT_EQ(prefs.m_lfHeader.lfHeight, 20);
+    EXPECT_EQ(prefs.m_nHeaderAlign, QLT_ALIGN_CENTER);
+    EXPECT_EQ(prefs.m_strAuthor, "Ada Byron");
+    CQLTPreferences reread;
+    ASSERT_TRUE(reread.Load(PreferencesFile()));
+    EXPECT_EQ(reread.ToBytes(), prefs.ToBytes());
+    // OK alone leaves the open template as it was.
+    EXPECT_EQ(std::memcmp(CQLTTemplate::Instance().GetDocumentFormat()->GetHeaderFont(), &docHeader,
+                          sizeof(LOGFONT)),
+              0);
+  });
+}
+
+TEST_F(PreferencesSheet, CancelKeepsThePreferencesAndTheirFile) {
+  UseExample("sql-tables");
+  ASSERT_TRUE(CQLTPreferences::Instance().Save(PreferencesFile()));
+  const std::string before = FileText(PreferencesFile());
+  const std::vector<std::uint8_t> values = CQLTPreferences::Instance().ToBytes();
+  WithEditor([&](wxWindow* pEditor) {
+    WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+      ClickTab(pBook, kSection);
+      TypeSizeOn(pBook->GetPage(kSection), "30");
+      ClickTab(pBook, kGeneral);
+      TypeText(Control<wxTextCtrl>(pBook->GetPage(kGeneral), 1129), "Skerry Sound");
+      Click(pSheet->FindWindow(wxID_CANCEL));
+      EXPECT_TRUE(WaitUntil([] { return FindShownWindow("Quillet Preferences") == nullptr; }, 3s));
+    });
+  });
+  EXPECT_EQ(CQLTPreferences::Instance().ToBytes(), values);
+  EXPECT_EQ(FileText(PreferencesFile()), before);
+}
+
+TEST_F(PreferencesSheet, ApplyToTheCurrentTemplateAnsweredNoYesAndYesForAll) {
+  UseExample("sql-tables");
+  struct Case {
+    const char* name;
+    int nAnswer;     // the button clicked in the question
+    bool bApplyAll;  // "Apply All Preferences" ticked on the section page
+    bool bSectionApplied, bTitleApplied;
+  };
+  const Case cases[] = {
+      {"no", wxID_NO, false, false, false},
+      {"yes", wxID_YES, false, true, false},
+      {"yes, all", wxID_YES, true, true, true},
+  };
+  const wxColour red(0xC0, 0x10, 0x20);
+  for (const Case& c : cases) {
+    CQLTPreferences::Instance().SetDefaults();
+    WithEditor([&](wxWindow* pEditor) {
+      CQLTTemplate& tmpl = CQLTTemplate::Instance();
+      auto* pSection = dynamic_cast<CQLTRepFormat*>(tmpl.GetItem(1)->GetFormat());
+      ASSERT_NE(pSection, nullptr);
+      const int nSectionSize = pSection->GetFont()->lfHeight;
+      const COLORREF crTitle = tmpl.GetDocumentFormat()->m_crTitle;
+      const std::vector<std::uint8_t> prefsBefore = CQLTPreferences::Instance().ToBytes();
+      tmpl.SetSaved(1);
+      WithPreferences(pEditor, [&](wxWindow*, wxBookCtrlBase* pBook) {
+        // The title page's colour changes too: only "Apply All Preferences" takes it along.
+        ClickTab(pBook, kTitle);
+        auto* pPicker = Control<wxColourPickerCtrl>(pBook->GetPage(kTitle), 1102);
+        pPicker->SetColour(red);
+        wxColourPickerEvent picked(pPicker, 1102, red);
+        pPicker->GetEventHandler()->ProcessEvent(picked);
+        ClickTab(pBook, kSection);
+        wxWindow* pPage = pBook->GetPage(kSection);
+        TypeSizeOn(pPage, "26");
+        if (c.bApplyAll) Click(Control<wxCheckBox>(pPage, 1126));
+        CDialogAnswerer answer("Quillet", c.nAnswer);
+        Click(pPage->FindWindow(1080));
+        EXPECT_TRUE(WaitUntil([&] { return answer.Answered(); }, 5s)) << c.name;
+        EXPECT_EQ(answer.Message(), "Do you want to apply these settings to the current report template?");
+      });
+      EXPECT_EQ(pSection->GetFont()->lfHeight, c.bSectionApplied ? 26 : nSectionSize) << c.name;
+      EXPECT_EQ(tmpl.GetDocumentFormat()->m_crTitle, c.bTitleApplied ? ToColorref(red) : crTitle) << c.name;
+      EXPECT_EQ(tmpl.IsSaved(), c.bSectionApplied ? 0 : 1) << c.name << ": an applied change is a change";
+      // The sheet was closed with Cancel: what Yes stored stays stored, No stored nothing.
+      if (c.nAnswer == wxID_NO) {
+        EXPECT_EQ(CQLTPreferences::Instance().ToBytes(), prefsBefore) << c.name;
+      } else {
+        EXPECT_EQ(CQLTPreferences::Instance().m_lfSection.lfHeight, 26) << c.name;
+      }
+    });
+  }
+}
+
+}  // namespace

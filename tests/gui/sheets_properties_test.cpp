@@ -1,0 +1,209 @@
+// The properties sheet as a user meets it: opened from the editor's layout list with Enter, the
+// pages of every kind of line, the font and colour group writing through to the template at once,
+// sizes typed as a user types them, and "Add Macro".
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include "quillet/template/template.h"
+#include "tests/gui/gui_harness.h"
+#include "tests/gui/sheets_fixture.h"
+
+namespace {
+
+using namespace gui;
+
+class PropertiesSheet : public SheetsFixture {};
+
+// A choice made in a drop-down list: its pop-up is a separate GTK menu, so the selection is made
+// and announced as the pop-up would.
+void Choose(wxChoice* pChoice, const wxString& item) {
+  ASSERT_NE(pChoice, nullptr);
+  ASSERT_TRUE(pChoice->SetStringSelection(item)) << item;
+  wxCommandEvent event(wxEVT_CHOICE, pChoice->GetId());
+  event.SetInt(pChoice->GetSelection());
+  event.SetString(item);
+  pChoice->Command(event);
+}
+
+void PickColour(wxColourPickerCtrl* pPicker, const wxColour& colour) {
+  ASSERT_NE(pPicker, nullptr);
+  pPicker->SetColour(colour);
+  wxColourPickerEvent event(pPicker, pPicker->GetId(), colour);
+  pPicker->GetEventHandler()->ProcessEvent(event);
+}
+
+// Types a size into the size box and leaves it with Enter.
+void TypeSize(wxComboBox* pSize, const wxString& text) {
+  TypeText(pSize, text);
+  PressKey(WXK_RETURN);
+}
+
+TEST_F(PropertiesSheet, EveryKindOfLineGetsItsPagesAndEveryPageFits) {
+  UseExample("schema-document");
+  struct Case {
+    int nKind;
+    bool bPicture;  // a line of the diagram section (below a picture object)
+    std::vector<wxString> pages;
+  };
+  const std::vector<wxString> document = {"Properties", "Title", "Header", "Footer", "Definition", "Export"};
+  const Case cases[] = {
+      {QLT_ENTRY_DOCUMENT, false, document},
+      {QLT_ENTRY_DOC_GROUP, false, document},
+      {QLT_ENTRY_DOC_CHOICE, false, document},
+      {QLT_ENTRY_SECTION, false, {"Properties", "Section"}},
+      {QLT_ENTRY_TABLE, false, {"Properties", "Table"}},
+      {QLT_ENTRY_COLUMN, false, {"Properties", "Column Header", "Column Cell"}},
+      {QLT_ENTRY_TABLE, true, {"Properties", "Table"}},
+      {QLT_ENTRY_COLUMN, true, {"Properties", "Column Header", "Column Cell"}},
+  };
+  WithEditor([&](wxWindow* pEditor) {
+    wxVListBox* pList = LayoutList(pEditor);
+    for (const Case& c : cases) {
+      int nLine = -1;
+      const auto& entries = Editor().List().Entries();
+      for (size_t i = 0; i < entries.size() && nLine < 0; ++i)
+        if (entries[i].nKind == c.nKind &&
+            (ClassifyEntry(CQLTTemplate::Instance(), entries[i].nItem, entries[i].path) ==
+             QLT_ENTRY_PICTURE) == c.bPicture)
+          nLine = static_cast<int>(i);
+      ASSERT_GE(nLine, 0) << "no line of kind " << c.nKind << (c.bPicture ? " below a picture" : "");
+      wxWindow* pSheet = OpenPropertiesOn(pList, nLine);
+      ASSERT_NE(pSheet, nullptr);
+      wxBookCtrlBase* pBook = Book(pSheet);
+      ASSERT_TRUE(WaitUntil([&] { return PageTitles(pBook) == c.pages; }, 3s)) << "kind " << c.nKind;
+      const wxRect screen(wxGetDisplaySize());
+      EXPECT_TRUE(screen.Contains(pSheet->GetScreenRect())) << "the sheet leaves the screen";
+      // Every tab can be seen and clicked (no scroll arrows to find), and nothing on a page is cut off.
+      for (size_t i = 0; i < c.pages.size(); ++i) {
+        ClickTab(pBook, static_cast<int>(i));
+        ExpectControlsInside(pBook->GetPage(i), "kind " + std::to_string(c.nKind) + (c.bPicture ? "p" : "") +
+                                                    " page " + c.pages[i].ToStdString());
+        Screenshot("properties-kind" + std::to_string(c.nKind) + (c.bPicture ? "p-" : "-") +
+                   std::to_string(i));
+      }
+    }
+  });
+}
+
+TEST_F(PropertiesSheet, FontAndColourGroupWritesThroughAtOnce) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    CQLTTemplate& tmpl = CQLTTemplate::Instance();
+    wxVListBox* pList = LayoutList(pEditor);
+    const int nLine = FindLine(Editor(), QLT_ENTRY_SECTION, "'Tables' section");
+    wxWindow* pSheet = OpenPropertiesOn(pList, nLine);
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 1);
+    wxWindow* pPage = pBook->GetPage(1);
+    const int nItem = Editor().List().GetEntry(nLine).nItem;
+    auto* pFormat = dynamic_cast<CQLTRepFormat*>(tmpl.GetItem(nItem)->GetFormat());
+    ASSERT_NE(pFormat, nullptr);
+    ASSERT_EQ(pFormat->GetFont()->lfWeight, FW_BOLD);
+    tmpl.SetSaved(1);
+
+    TypeText(Control<wxTextCtrl>(pPage, 1054), "Ferry tables");
+    Choose(Control<wxChoice>(pPage, 3410), "DejaVu Serif");
+    TypeSize(Control<wxComboBox>(pPage, 3426), "15");
+    Click(Control<wxCheckBox>(pPage, 3370));  // Bold off
+    Click(Control<wxCheckBox>(pPage, 3371));  // Italic on
+    PickColour(Control<wxColourPickerCtrl>(pPage, 1102), wxColour(0x12, 0x34, 0x56));
+    PickColour(Control<wxColourPickerCtrl>(pPage, 1103), wxColour(0xAB, 0xCD, 0xEF));
+    Choose(Control<wxChoice>(pPage, 1060), "Hierarchical");
+
+    EXPECT_TRUE(WaitUntil([&] { return pFormat->m_strName == "Ferry tables"; }, 3s)) << pFormat->m_strName;
+    EXPECT_EQ(FaceName(*pFormat->GetFont()), "DejaVu Serif");
+    EXPECT_EQ(pFormat->GetFont()->lfHeight, 15);
+    EXPECT_EQ(pFormat->GetFont()->lfWeight, FW_NORMAL);
+    EXPECT_EQ(pFormat->GetFont()->lfItalic, 1);
+    EXPECT_EQ(pFormat->m_crFore, 0x563412u);
+    EXPECT_EQ(pFormat->m_crBack, 0xEFCDABu);
+    EXPECT_EQ(pFormat->m_nLayout, 1);
+    EXPECT_EQ(tmpl.IsSaved(), 0) << "every change marks the template modified";
+    EXPECT_EQ(Control<wxComboBox>(pPage, 3426)->GetValue(), "15");
+    // The layout list shows the new name.
+    EXPECT_NE(FindLine(Editor(), QLT_ENTRY_SECTION, "'Ferry tables' section"), -1);
+
+    // Closing the sheet keeps every change (there is nothing to undo).
+    Click(pSheet->FindWindow(wxID_CLOSE));
+    EXPECT_TRUE(WaitUntil([] { return FindShownWindow("Properties") == nullptr; }, 3s));
+    EXPECT_EQ(pFormat->m_strName, "Ferry tables");
+    EXPECT_EQ(pFormat->GetFont()->lfHeight, 15);
+  });
+}
+
+TEST_F(PropertiesSheet, TypedSizesAsAUserTypesThem) {
+  UseExample("sql-tables");
+  // Each step on the column header page: a face chosen (or none), then a size typed.
+  struct Step {
+    const char* pszFace;
+    const char* pszTyped;
+    int nSize;  // the size afterwards, shown in the box too
+  };
+  const Step steps[] = {
+      {"DejaVu Sans", "12", 12},  // a listed size
+      {nullptr, "15", 15},        // any whole number for an outline face
+      {nullptr, "1x", 15},        // letters never change the size
+      {nullptr, "0", 15},         // nor zero
+      {nullptr, "-4", 15},        // nor a negative number
+      {nullptr, "99999", 15},     // nor one beyond the largest
+      {"Fixed", nullptr, 10},     // a bitmap face cannot show 15: 10
+      {nullptr, "15", 10},        // nor can it be typed
+      {nullptr, "24", 24},        // a listed size it can
+      {"DejaVu Serif", "7", 7},   // an outline face again
+  };
+  WithEditor([&](wxWindow* pEditor) {
+    const int nLine = FindLine(Editor(), QLT_ENTRY_COLUMN);
+    wxWindow* pSheet = OpenPropertiesOn(LayoutList(pEditor), nLine);
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 1);
+    wxWindow* pPage = pBook->GetPage(1);
+    auto* pSize = Control<wxComboBox>(pPage, 1083);
+    ASSERT_NE(pSize, nullptr);
+    for (const Step& step : steps) {
+      const std::string what =
+          std::string(step.pszFace ? step.pszFace : "") + " " + (step.pszTyped ? step.pszTyped : "");
+      if (step.pszFace) Choose(Control<wxChoice>(pPage, 1082), step.pszFace);
+      if (step.pszTyped) TypeSize(pSize, step.pszTyped);
+      auto* pFormat = dynamic_cast<CQLTColFormat*>(Editor().Sheet().GetFormat());
+      ASSERT_NE(pFormat, nullptr);
+      EXPECT_TRUE(WaitUntil([&] { return pFormat->GetHeaderFont()->lfHeight == step.nSize; }, 2s))
+          << what << ": " << pFormat->GetHeaderFont()->lfHeight;
+      EXPECT_EQ(pSize->GetValue(), wxString::Format("%d", step.nSize)) << what;
+    }
+    // Leaving the box with Tab takes the typed size as Enter does.
+    TypeText(pSize, "17");
+    PressKey(WXK_TAB);
+    auto* pFormat = dynamic_cast<CQLTColFormat*>(Editor().Sheet().GetFormat());
+    EXPECT_TRUE(WaitUntil([&] { return pFormat->GetHeaderFont()->lfHeight == 17; }, 2s));
+  });
+}
+
+TEST_F(PropertiesSheet, AddMacroPutsTheKeywordAtTheCaret) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    wxWindow* pSheet = OpenPropertiesOn(LayoutList(pEditor), FindLine(Editor(), QLT_ENTRY_DOCUMENT));
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 2);  // Header
+    wxWindow* pPage = pBook->GetPage(2);
+    auto* pText = Control<wxTextCtrl>(pPage, 1047);
+    auto* pMacros = Control<wxChoice>(pPage, 1024);
+    ASSERT_TRUE(pText && pMacros);
+    TypeText(pText, "Printed by us");
+    pText->SetInsertionPoint(8);  // before "by"
+    Choose(pMacros, "Year as decimal number");
+    Click(pPage->FindWindow(1127));
+    CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
+    EXPECT_TRUE(WaitUntil([&] { return pDoc->m_strHeader == "Printed %Year by us"; }, 2s))
+        << pDoc->m_strHeader;
+    EXPECT_EQ(pText->GetValue(), "Printed %Year by us");
+  });
+}
+
+}  // namespace
