@@ -51,6 +51,16 @@ DiagramItem Box(const Model& model, const ObjectType& type, std::uint32_t object
   return item;
 }
 
+// Appends the boxes of a type's objects that are not parts of others.
+void AddBoxes(const Model& model, const ObjectType& type, const SchemaShape::Boxes& ids, Diagram& diagram) {
+  const ObjectStore& objects = model.Objects(type);
+  const int partOf = ids.partOfId ? objects.SlotOf(ids.partOfId) : -1;
+  const auto count = static_cast<std::uint32_t>(objects.Size());
+  diagram.items.reserve(diagram.items.size() + count);
+  for (std::uint32_t o = 0; o < count; ++o)
+    if (partOf < 0 || objects.Get(o, partOf).IsNull()) diagram.items.push_back(Box(model, type, o, ids));
+}
+
 // The key a table is found by when a foreign key names it.
 std::string TableKey(const SchemaShape& shape, const std::string& name) {
   return shape.reference == SchemaShape::Reference::kFoldedName ? sqlite::FoldName(name) : name;
@@ -127,20 +137,13 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
   if (!tableType || std::find(otherTypes.begin(), otherTypes.end(), nullptr) != otherTypes.end())
     return diagrams;
   const ObjectStore& tables = model.Objects(*tableType);
-  const auto tableCount = static_cast<std::uint32_t>(tables.Size());
-  std::size_t itemCount = tableCount;
-  for (const ObjectType* type : otherTypes) itemCount += model.Objects(*type).Size();
 
   Diagram& whole = diagrams.emplace_back();
   whole.name = "Whole schema";
-  whole.items.reserve(itemCount);
-  for (std::uint32_t t = 0; t < tableCount; ++t)
-    whole.items.push_back(Box(model, *tableType, t, shape.tables));
-  for (std::size_t i = 0; i < otherTypes.size(); ++i) {
-    const auto count = static_cast<std::uint32_t>(model.Objects(*otherTypes[i]).Size());
-    for (std::uint32_t o = 0; o < count; ++o)
-      whole.items.push_back(Box(model, *otherTypes[i], o, shape.others[i]));
-  }
+  AddBoxes(model, *tableType, shape.tables, whole);
+  // The tables are the first items (each knows its object in the store).
+  const auto tableCount = static_cast<std::uint32_t>(whole.items.size());
+  for (std::size_t i = 0; i < otherTypes.size(); ++i) AddBoxes(model, *otherTypes[i], shape.others[i], whole);
 
   // Tables by the key a foreign key finds them by; the first wins.
   std::unordered_map<std::string, std::uint32_t> byName;
@@ -153,7 +156,7 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
   std::vector<std::uint32_t> parent(tableCount), degree(tableCount, 0);
   std::iota(parent.begin(), parent.end(), 0u);
   for (std::uint32_t t = 0; keys && keysSlot >= 0 && t < tableCount; ++t) {
-    const Cell range = tables.Get(t, keysSlot);
+    const Cell range = tables.Get(whole.items[t].object, keysSlot);
     if (range.kind() != Cell::kNested) continue;
     for (std::uint32_t j = 0; j < range.NestedCount(); ++j) {
       std::string key;

@@ -21,9 +21,11 @@ Property ShownTypeNode(const ObjectType& shown);
 struct SchemaShape {
   // A type whose objects are drawn as boxes: the ids of the object's name, of its nested columns,
   // and of a column's name, type and key mark (a column is a key when the mark is not null; 0: no
-  // column is a key).
+  // column is a key); and of a property that marks an object as a part of another, drawn only as
+  // that other (0: every object is drawn).
   struct Boxes {
-    std::int32_t typeId = 0, nameId = 0, columnsId = 0, columnNameId = 0, columnTypeId = 0, keyId = 0;
+    std::int32_t typeId = 0, nameId = 0, columnsId = 0, columnNameId = 0, columnTypeId = 0, keyId = 0,
+                 partOfId = 0;
   };
   // How a foreign key names the table it refers to.
   enum class Reference {
@@ -45,9 +47,9 @@ ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t 
                              std::shared_ptr<const SchemaShape> shape);
 
 // The diagrams of a schema: "Whole schema" first, with every table, then every object of the other
-// shown types; then one per group of at least two tables joined by foreign keys (a table's foreign
-// key to itself joins nothing), named after the group's table with most foreign keys to and from
-// it (the first in the schema on a tie), in the schema's order of their first tables. Boxes list
+// shown types (parts of other objects left out); then one per group of at least two tables joined by foreign
+// keys (a table's foreign key to itself joins nothing), named after the group's table with most foreign keys
+// to and from it (the first in the schema on a tie), in the schema's order of their first tables. Boxes list
 // columns with their types; key columns are marked. One line per foreign key whose table is on
 // the diagram. None when the model lacks a shown type. Reads what it needs from the model's
 // source: throws ModelError when that fails.

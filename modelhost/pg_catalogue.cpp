@@ -86,7 +86,11 @@ std::string ConstraintsQuery() {
          ColumnNames("con.confrelid", "con.confkey") +
          ", con.confupdtype, con.confdeltype, con.confmatchtype "
          "FROM pg_constraint con JOIN pg_class c ON c.oid = con.conrelid" +
-         CommentJoin("pg_constraint", "con.oid") + " WHERE con.contype IN ('p', 'u', 'c', 'x', 'f') AND " +
+         CommentJoin("pg_constraint", "con.oid") +
+         // A foreign key to a partitioned table has a copy for each partition in the same table,
+         // which the server keeps for itself; a partition's copy of its parent's key is its own.
+         " WHERE con.contype IN ('p', 'u', 'c', 'x', 'f') AND NOT EXISTS (SELECT 1 FROM pg_constraint pc "
+         "WHERE pc.oid = con.conparentid AND pc.conrelid = con.conrelid) AND " +
          InSchemas("c.relnamespace") +
          " ORDER BY con.conrelid, CASE con.contype WHEN 'p' THEN 0 WHEN 'u' THEN 1 WHEN 'x' THEN 2 ELSE 3 "
          "END, "

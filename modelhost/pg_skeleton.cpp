@@ -66,11 +66,13 @@ std::uint32_t NameHash(const std::string& name) {
   return hash;
 }
 
-// Where the diagrams of a schema find its tables, views, materialized views and foreign keys.
+// Where the diagrams of a schema find its tables (partitions left out), views, materialized views
+// and foreign keys.
 std::shared_ptr<const SchemaShape> DiagramShape(const std::string& schema, std::int32_t categoryId) {
   auto shape = std::make_shared<SchemaShape>();
-  shape->tables = {categoryId + kKindTable, kTableName, kTableColumns, kColumnName, kColumnType,
-                   kColumnPrimaryKey};
+  // A partition is drawn as its partitioned table: the same columns, and the same foreign keys.
+  shape->tables = {categoryId + kKindTable, kTableName,       kTableColumns, kColumnName, kColumnType,
+                   kColumnPrimaryKey,       kTablePartitionOf};
   for (auto [kind, name, columns] : {std::tuple{kKindView, kViewName, kViewColumns},
                                      std::tuple{kKindMaterializedView, kMatViewName, kMatViewColumns}})
     shape->others.push_back(

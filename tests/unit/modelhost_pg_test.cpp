@@ -40,10 +40,16 @@ std::string ReadText(const std::string& path) {
 
 // Foreign keys within and across two schemas: a group in each, names that need quotes (a keyword,
 // a quote, a space, a non-ASCII letter), a table of the same name in both schemas, a key of a
-// table to itself, a lone table, a view and a materialized view.
+// table to itself, a lone table, a view, a materialized view, and a partitioned table with a key
+// and a key to it.
 constexpr const char* kDiagramSchemas = R"sql(
 CREATE TABLE public.kunde (id integer PRIMARY KEY, name text);
 CREATE TABLE public."user" (id integer PRIMARY KEY, kunde_id integer REFERENCES public.kunde);
+CREATE TABLE public.besuch (kunde_id integer REFERENCES public.kunde, tag date, PRIMARY KEY (kunde_id, tag))
+  PARTITION BY RANGE (tag);
+CREATE TABLE public.besuch_2025 PARTITION OF public.besuch FOR VALUES FROM ('2025-01-01') TO ('2026-01-01');
+CREATE TABLE public.besuch_2026 PARTITION OF public.besuch FOR VALUES FROM ('2026-01-01') TO ('2027-01-01');
+CREATE TABLE public.notiz (kunde_id integer, tag date, FOREIGN KEY (kunde_id, tag) REFERENCES public.besuch);
 CREATE SCHEMA "Ventes ü";
 CREATE TABLE "Ventes ü".kunde (nr integer PRIMARY KEY);
 CREATE TABLE "Ventes ü"."Filiale ""Nord""" (id integer, region text, PRIMARY KEY (id, region));
@@ -348,13 +354,16 @@ TEST_F(PostgresModelTest, DiagramsOfEachSchemaWithItsOwnTablesAndKeys) {
     std::vector<std::string> diagrams;
   };
   // A key to another schema's table draws nothing, not even to the table of that name in its own
-  // schema; tables first (by name), then views, then materialized views.
+  // schema; tables first (by name), then views, then materialized views; partitions are drawn as
+  // their partitioned table, and a key to that is one line, not one per partition.
   const std::vector<Case> cases{
       {"Ventes ü",
        {"Whole schema: [Filiale \"Nord\"] [kunde] [mitarbeiter] [verkauf] [umsatz] [summe] "
         "mitarbeiter>mitarbeiter verkauf>Filiale \"Nord\"",
         "Filiale \"Nord\": [Filiale \"Nord\"] [verkauf] verkauf>Filiale \"Nord\""}},
-      {"public", {"Whole schema: [kunde] [user] user>kunde", "kunde: [kunde] [user] user>kunde"}},
+      {"public",
+       {"Whole schema: [besuch] [kunde] [notiz] [user] besuch>kunde notiz>besuch user>kunde",
+        "besuch: [besuch] [kunde] [notiz] [user] besuch>kunde notiz>besuch user>kunde"}},
   };
   modelhost::ModelInterface host(model, "");
   for (const Case& c : cases) {
@@ -375,6 +384,15 @@ TEST_F(PostgresModelTest, DiagramsOfEachSchemaWithItsOwnTablesAndKeys) {
     for (const Diagram& d : modelhost::DiagramsOf(*model, *type)) shown.push_back(Shown(d));
     EXPECT_EQ(shown, c.diagrams);
   }
+
+  // The model lists the key to the partitioned table once; each partition has its table's key.
+  const std::vector<ObjectRef> tables = Objects(*model, "public", ids::kKindTable);
+  EXPECT_EQ(
+      Column(Named(tables, ids::kTableName, "notiz").Nested(ids::kTableForeignKeys), ids::kForeignKeyTable),
+      "public.besuch");
+  EXPECT_EQ(Column(Named(tables, ids::kTableName, "besuch_2025").Nested(ids::kTableForeignKeys),
+                   ids::kForeignKeyTable),
+            "public.kunde");
 
   // Boxes: columns with their types, the primary key's columns marked; none on views.
   const ObjectType& sales = *model->FindType(CategoryNamed(*model, "Ventes ü").id + ids::kKindDiagram);
