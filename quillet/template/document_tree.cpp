@@ -66,9 +66,13 @@ CQueryTree* BuildQueryTree(CQLTModelObjectProperty* pMop) {
     std::unique_ptr<CQueryTree> pSub(BuildQueryTree(pChild));
     if (!pSub) continue;
     CQueryNode* pSubRoot = pSub->GetRoot();
-    // A group only gathers; a nested node counts as selected only through a selected child.
-    if (kind == EKind::Group || !HasSelectedChild(pSubRoot)) pSubRoot->m_info.m_bSelected = 0;
+    // A nested node or a group counts as selected only through a selected child. A group is
+    // selected then too, as ticking a property below it in the editor marks it: the generators
+    // write only selected nodes, so an unselected group would drop the columns the host marked.
+    if (!HasSelectedChild(pSubRoot)) pSubRoot->m_info.m_bSelected = 0;
+    const bool bSubSelected = pSubRoot->m_info.m_bSelected != 0;
     CQueryNode* pRoot = root(kind == EKind::Nested);
+    if (bSubSelected) pRoot->m_info.m_bSelected = 1;
     pTree->Graft(pSub.release(), pRoot);
   }
   return pTree.release();

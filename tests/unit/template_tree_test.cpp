@@ -679,10 +679,13 @@ TEST_F(TemplateTreeHost, BuildQueryTreeKeepsWhatIsSelected) {
     std::string expected;
   };
   const Case cases[] = {
-      // Leaves, a nested node with a leaf, a group with a leaf (the group itself unselected).
-      {{101, 110, 111, 120, 121}, "Table+T(Name+C,Columns+T(Column Name+C),Physical-T(Owner+C)) #100"},
-      // A group alone leaves the root unselected.
-      {{120, 121}, "Table-T(Physical-T(Owner+C)) #100"},
+      // Leaves, a nested node with a leaf, a group with a leaf: selected through it, as ticking the
+      // leaf in the editor marks it (the generators write only selected nodes).
+      {{101, 110, 111, 120, 121}, "Table+T(Name+C,Columns+T(Column Name+C),Physical+T(Owner+C)) #100"},
+      // A group alone, through its leaf, selects the root too.
+      {{120, 121}, "Table+T(Physical+T(Owner+C)) #100"},
+      // A group without a selected leaf contributes nothing.
+      {{101, 120}, "Table+T(Name+C) #100"},
       // Children of an unselected node do not count.
       {{111, 121}, "(none)"},
       // A nested node without selected children contributes nothing.
@@ -697,7 +700,7 @@ TEST_F(TemplateTreeHost, BuildQueryTreeKeepsWhatIsSelected) {
   EXPECT_EQ(fake::counters().treesReleased, fake::counters().treesCreated);
 }
 
-TEST_F(TemplateTreeHost, ANestedNodeReachedOnlyThroughGroupsIsUnselected) {
+TEST_F(TemplateTreeHost, NodesAboveAGroupWithASelectedLeafAreSelected) {
   using fake::Property;
   fake::Model model;
   fake::ObjectType type;
@@ -722,7 +725,7 @@ TEST_F(TemplateTreeHost, ANestedNodeReachedOnlyThroughGroupsIsUnselected) {
           {{"Grouped", 132, Property::Group, false, 5, {{"Key", 133, Property::Leaf, false, 2, {}}}}}}}}}};
   model.types = {type};
   fake::FakeInterface host(model);
-  EXPECT_EQ(BuildFrom(host, 100, {130, 131, 132, 133}), "Table+T(Keys-T(Parts-T(Grouped-T(Key+C)))) #100");
+  EXPECT_EQ(BuildFrom(host, 100, {130, 131, 132, 133}), "Table+T(Keys+T(Parts+T(Grouped+T(Key+C)))) #100");
 }
 
 TEST_F(TemplateTreeHost, AddSectionReleasesTheHostTreeOnce) {
