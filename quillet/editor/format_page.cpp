@@ -2,6 +2,7 @@
 
 #include "quillet/generate/macros.h"
 #include "quillet/platform/codepage.h"
+#include "quillet/resources/html_pictures.h"
 
 namespace {
 
@@ -305,6 +306,8 @@ void CQLTFormatPage::Edit(const std::function<void(SPageValues&)>& fnChange) {
   fnChange(m_v);
   Commit();
 }
+
+const QLTImage& CQLTFormatPage::InternalLogo() const { return HtmlLogoPicture(); }
 
 CString CQLTFormatPage::GetFaceName() const { return FaceName(m_font.GetFont()); }
 

@@ -139,6 +139,8 @@ class CQLTFormatPage {
   virtual int AddMacro(int nCode, int nSelStart, int nSelEnd);
   // Export and general fields.
   virtual void Edit(const std::function<void(SPageValues&)>& fnChange);
+  // The built-in logo that "Use Internal" puts on the reports (what the general page previews).
+  virtual const QLTImage& InternalLogo() const;
 
  private:
   CQLTFormatPage(EPage page, CQLTTemplate* pTmpl, CQLTPreferences* pPrefs, IFontCatalogue* pFonts);

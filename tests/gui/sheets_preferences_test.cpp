@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
 #include <cstring>
@@ -191,6 +192,57 @@ TEST_F(PreferencesSheet, ApplyToTheCurrentTemplateAnsweredNoYesAndYesForAll) {
       }
     });
   }
+}
+
+TEST_F(PreferencesSheet, GeneralPagePreviewsTheLogo) {
+  const std::string picture = reports + "/logo.png";
+  ASSERT_TRUE(wxImage(300, 100).SaveFile(picture, wxBITMAP_TYPE_PNG));
+  const std::string text = reports + "/logo.txt";
+  std::ofstream(text) << "not a picture";
+  struct Case {
+    const char* name;
+    bool bLogo, bInternal;
+    std::string file;
+    wxSize preview;  // the picture shown; empty: "Picture Preview Unavailable"
+  };
+  const Case cases[] = {
+      {"internal", true, true, "", wxSize(150, 85)},
+      {"a picture, scaled down", true, false, picture, wxSize(150, 50)},
+      {"no picture", true, false, text, wxSize()},
+      {"a file that is gone", true, false, reports + "/gone.png", wxSize()},
+      {"no logo", false, true, "", wxSize(150, 85)},
+  };
+  WithEditor([&](wxWindow* pEditor) {
+    for (const Case& c : cases) {
+      CQLTPreferences& prefs = CQLTPreferences::Instance();
+      prefs.m_bLogo = c.bLogo;
+      prefs.m_bInternalLogo = c.bInternal;
+      prefs.m_strLogoFile = c.file;
+      WithPreferences(pEditor, [&](wxWindow*, wxBookCtrlBase* pBook) {
+        ClickTab(pBook, kGeneral);
+        wxWindow* pPage = pBook->GetPage(kGeneral);
+        auto* pLogo = Control<wxStaticBitmap>(pPage, 1137);
+        ASSERT_NE(pLogo, nullptr);
+        wxWindow* pUnavailable = pPage->FindWindowByLabel("Picture Preview Unavailable");
+        ASSERT_NE(pUnavailable, nullptr);
+        EXPECT_EQ(pLogo->IsShown(), c.preview != wxSize()) << c.name;
+        EXPECT_EQ(pUnavailable->IsShown(), c.preview == wxSize()) << c.name;
+        if (c.preview != wxSize()) {
+          EXPECT_EQ(pLogo->GetBitmap().GetSize(), c.preview) << c.name;
+        }
+        EXPECT_EQ(pPage->FindWindow(1138)->IsEnabled(), c.bLogo) << c.name << ": Change Logo";
+        EXPECT_EQ(Control<wxTextCtrl>(pPage, 1139)->GetValue(), c.bInternal ? "Internal" : wxString(c.file))
+            << c.name;
+        if (c.file == picture) {
+          Screenshot("preferences-logo");
+          // "Use Internal" shows the built-in logo at once.
+          Click(pPage->FindWindow(1141));
+          EXPECT_TRUE(WaitUntil([&] { return pLogo->GetBitmap().GetSize() == wxSize(150, 85); }, 2s));
+          EXPECT_EQ(Control<wxTextCtrl>(pPage, 1139)->GetValue(), "Internal");
+        }
+      });
+    }
+  });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/imaggif.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -25,6 +27,9 @@ wxFont PreviewFont(const CQLTFormatPage& page) {
 }
 
 wxBoxSizer* Row() { return new wxBoxSizer(wxHORIZONTAL); }
+
+// The logo preview's area: the built-in logo's size.
+constexpr int kLogoPreviewWidth = 150, kLogoPreviewHeight = 85;
 
 }  // namespace
 
@@ -348,14 +353,27 @@ void CWxFormatPage::BuildGeneralPage() {
   m_pOrganization = new wxTextCtrl(this, 1129);
   pNames->Add(m_pOrganization, 1, wxEXPAND);
   pPage->Add(pNames, 0, wxEXPAND | wxALL, 7);
+  // The file dialog offers GIF pictures beside JPEG and bitmaps: their reader is wanted here.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
   wxStaticBoxSizer* pLogo = new wxStaticBoxSizer(wxVERTICAL, this, "Logo");
   wxWindow* pLB = pLogo->GetStaticBox();
+  // The preview: the picture the reports will show, scaled down to the internal logo's size when
+  // larger, or a line saying it cannot be drawn.
+  wxBoxSizer* pPreview = new wxBoxSizer(wxVERTICAL);
+  pPreview->SetMinSize(pLB->FromDIP(wxSize(kLogoPreviewWidth, kLogoPreviewHeight)));
+  m_pLogo = new wxStaticBitmap(pLB, 1137, wxBitmap());
+  m_pNoPreview = new wxStaticText(pLB, wxID_ANY, LoadWxString(32888));  // "Picture Preview Unavailable"
+  pPreview->AddStretchSpacer();
+  pPreview->Add(m_pLogo, 0, wxALIGN_CENTER);
+  pPreview->Add(m_pNoPreview, 0, wxALIGN_CENTER);
+  pPreview->AddStretchSpacer();
+  pLogo->Add(pPreview, 0, wxEXPAND | wxALL, 4);
   wxBoxSizer* pFile = Row();
   pFile->Add(new wxStaticText(pLB, wxID_ANY, "Picture File Path:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   m_pLogoFile = new wxTextCtrl(pLB, 1139, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   pFile->Add(m_pLogoFile, 1, wxRIGHT, 6);
-  wxButton* pChange = new wxButton(pLB, 1138, "&Change Logo");
-  pFile->Add(pChange);
+  m_pChangeLogo = new wxButton(pLB, 1138, "&Change Logo");
+  pFile->Add(m_pChangeLogo);
   pLogo->Add(pFile, 0, wxEXPAND | wxALL, 4);
   wxBoxSizer* pChecks = Row();
   m_pNoLogo = new wxCheckBox(pLB, 1140, "No Logo");
@@ -391,7 +409,8 @@ void CWxFormatPage::BuildGeneralPage() {
     m_controller.Edit([b](SPageValues& v) { v.bInternalLogo = b; });
     Load();
   });
-  pChange->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+  m_pNoLogo->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Load(); });
+  m_pChangeLogo->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     // The filter's text is "label|pattern|...||"; the file dialog wants it without the closing bars.
     wxString filter = LoadWxString(32925);
     while (filter.EndsWith("|")) filter.RemoveLast();
@@ -410,6 +429,41 @@ void CWxFormatPage::BuildGeneralPage() {
     });
     Load();
   });
+}
+
+void CWxFormatPage::ShowLogo() {
+  const SPageValues& v = m_controller.Values();
+  wxImage image;
+  if (v.bInternalLogo) {
+    const QLTImage& logo = m_controller.InternalLogo();
+    if (logo.nWidth > 0 && logo.pixels.size() == static_cast<size_t>(logo.nWidth) * logo.nHeight) {
+      image.Create(logo.nWidth, logo.nHeight);
+      for (int y = 0; y < logo.nHeight; ++y)
+        for (int x = 0; x < logo.nWidth; ++x) {
+          const wxColour c = ToColour(logo.pixels[static_cast<size_t>(y) * logo.nWidth + x] & 0xFFFFFF);
+          image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    }
+  } else if (!v.strLogoFile.empty()) {
+    const wxLogNull quiet;  // a file that is gone or no picture says so in the preview, not in a box
+    image.LoadFile(ToWx(v.strLogoFile));
+  }
+  const wxSize area = m_pLogo->GetParent()->FromDIP(wxSize(kLogoPreviewWidth, kLogoPreviewHeight));
+  if (image.IsOk() && (image.GetWidth() > area.x || image.GetHeight() > area.y)) {
+    const double scale = std::min(static_cast<double>(area.x) / image.GetWidth(),
+                                  static_cast<double>(area.y) / image.GetHeight());
+    image.Rescale(std::max(1, static_cast<int>(image.GetWidth() * scale)),
+                  std::max(1, static_cast<int>(image.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
+  }
+  m_pLogo->SetBitmap(image.IsOk() ? wxBitmap(image) : wxBitmap());
+  m_pLogo->Show(image.IsOk());
+  m_pNoPreview->Show(!image.IsOk());
+  // Without a logo its settings do not count: they are shown, but cannot be changed.
+  for (wxWindow* p : {static_cast<wxWindow*>(m_pLogo), static_cast<wxWindow*>(m_pChangeLogo),
+                      static_cast<wxWindow*>(m_pInternal), static_cast<wxWindow*>(m_pLogoFile),
+                      static_cast<wxWindow*>(m_pLogoLink)})
+    p->Enable(!v.bNoLogo);
+  Layout();
 }
 
 void CWxFormatPage::OnSizeTyped() {
@@ -460,9 +514,11 @@ void CWxFormatPage::Load() {
       m_pAuthor->ChangeValue(ToWx(v.strAuthor));
       m_pOrganization->ChangeValue(ToWx(v.strOrganization));
       m_pLogoFile->ChangeValue(v.bInternalLogo ? LoadWxString(IDS_INTERNAL_LOGO) : ToWx(v.strLogoFile));
+      m_pLogoFile->SetInsertionPointEnd();  // a long path shows its file name
       m_pLogoLink->ChangeValue(ToWx(v.strLogoLink));
       m_pNoLogo->SetValue(v.bNoLogo);
       m_pInternal->SetValue(v.bInternalLogo);
+      ShowLogo();
       break;
     default: {
       const SPageInfo& info = m_controller.Info();

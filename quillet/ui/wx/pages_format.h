@@ -10,6 +10,7 @@
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -37,6 +38,7 @@ class CWxFormatPage : public QLTBasePPage {
   void ShowSample();
   void ShowExportGroups();
   void OnSizeTyped();
+  void ShowLogo();
 
   CQLTFormatPage& m_controller;
   std::function<void()> m_fnApply;
@@ -60,4 +62,7 @@ class CWxFormatPage : public QLTBasePPage {
   // General page.
   wxTextCtrl *m_pAuthor = nullptr, *m_pOrganization = nullptr, *m_pLogoFile = nullptr, *m_pLogoLink = nullptr;
   wxCheckBox *m_pNoLogo = nullptr, *m_pInternal = nullptr;
+  wxButton* m_pChangeLogo = nullptr;
+  wxStaticBitmap* m_pLogo = nullptr;     // the preview, when the picture can be drawn
+  wxStaticText* m_pNoPreview = nullptr;  // in its place when it cannot
 };
