@@ -8,6 +8,7 @@
 
 #include "modelhost/loaders.h"
 #include "quillet/host/model_host.h"
+#include "quillet/library/output_type_rows.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/ui/desktop.h"
@@ -55,6 +56,7 @@ void SheetsFixture::SetUp() {
   CQLTModelHost::Instance().Connect(&modelhost::Factory);
   CQLTPreferences::Instance().SetDefaults();
   CQLTTemplate::Instance().Clear();
+  RegisterOutputTypes();  // what the editor's Run writes with
 }
 
 void SheetsFixture::TearDown() {
@@ -73,7 +75,7 @@ void SheetsFixture::UseExample(const std::string& name) {
                  {}, &err),
       0)
       << err;
-  m_templateName = name;
+  UseTemplateFile(name);
 }
 
 void SheetsFixture::WithEditor(const std::function<void(wxWindow*)>& script, IFontCatalogue* pFonts) {

@@ -35,6 +35,8 @@ class SheetsFixture : public ::testing::Test {
   // Writes examples/templates/NAME.json as NAME.qlt into the reports folder and names it as the
   // template the editor opens.
   void UseExample(const std::string& name);
+  // Names NAME.qlt of the reports folder as the template the editor opens.
+  void UseTemplateFile(const std::string& name) { m_templateName = name; }
   // Opens the editor on that template (or on a new one when none was named), runs script with its
   // window, then closes it without saving. pFonts: the font list of the pages (the test's own by
   // default).

@@ -32,6 +32,8 @@ CWxProgressWindow::CWxProgressWindow(const wxString& title)
   Show();
   // Every other window is disabled while the run goes on; this one keeps its Cancel button.
   m_pDisabler = std::make_unique<wxWindowDisabler>(this);
+  // The focus on Cancel: Escape and Enter stop the run, and no caret blinks in the status line.
+  pCancel->SetFocus();
   Raise();
   Update();
 }
