@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -151,6 +153,134 @@ CDialogAnswerer::~CDialogAnswerer() {
 
 bool CDialogAnswerer::Answered() const { return m_pState->bAnswered; }
 const wxString& CDialogAnswerer::Message() const { return m_pState->message; }
+
+namespace {
+
+void MoveTo(wxUIActionSimulator& sim, const wxPoint& screen) {
+  sim.MouseMove(screen);
+  // Let the pointer arrive before a button goes down, so the press lands where it was meant to.
+  WaitUntil([&] { return wxGetMousePosition() == screen; }, 2s);
+}
+
+}  // namespace
+
+void ClickAt(wxWindow* pWindow, const wxPoint& point, bool bDouble) {
+  ASSERT_NE(pWindow, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return pWindow->IsShownOnScreen() && pWindow->IsEnabled(); }))
+      << "not clickable: " << pWindow->GetLabel();
+  wxUIActionSimulator sim;
+  MoveTo(sim, pWindow->ClientToScreen(point));
+  if (bDouble)
+    sim.MouseDblClick();
+  else
+    sim.MouseClick();
+  DispatchPending();
+}
+
+void RightClickAt(wxWindow* pWindow, const wxPoint& point) {
+  ASSERT_NE(pWindow, nullptr);
+  wxUIActionSimulator sim;
+  MoveTo(sim, pWindow->ClientToScreen(point));
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  DispatchPending();
+}
+
+void DragFromTo(wxWindow* pWindow, const wxPoint& from, const wxPoint& to) {
+  ASSERT_NE(pWindow, nullptr);
+  wxUIActionSimulator sim;
+  MoveTo(sim, pWindow->ClientToScreen(from));
+  sim.MouseDown();
+  DispatchPending();
+  const int nSteps = 8;
+  for (int i = 1; i <= nSteps; ++i) MoveTo(sim, pWindow->ClientToScreen(from + (to - from) * i / nSteps));
+  sim.MouseUp();
+  DispatchPending();
+}
+
+struct CWhenShown::SState {
+  std::function<bool(wxWindow*)> match;
+  std::function<void(wxWindow*)> script, close;
+  Clock::time_point deadline;
+  bool bRan = false;
+  wxTimer timer;
+};
+
+CWhenShown::CWhenShown(std::function<bool(wxWindow*)> match, std::function<void(wxWindow*)> script,
+                       std::function<void(wxWindow*)> close, Clock::duration timeout)
+    : m_pState(new SState) {
+  m_pState->match = std::move(match);
+  m_pState->script = std::move(script);
+  m_pState->close = std::move(close);
+  m_pState->deadline = Clock::now() + timeout;
+  SState* pState = m_pState;
+  pState->timer.Bind(wxEVT_TIMER, [pState](wxTimerEvent&) {
+    wxWindow* pFound = nullptr;
+    for (wxWindow* pWindow : wxTopLevelWindows)
+      if (pWindow->IsShownOnScreen() && !pWindow->IsBeingDeleted() && pState->match(pWindow))
+        pFound = pWindow;
+    if (!pFound) {
+      if (Clock::now() > pState->deadline) {
+        pState->timer.Stop();
+        ADD_FAILURE() << "the awaited window did not come up; " << Screenshot("when-shown-timeout");
+      }
+      return;
+    }
+    pState->timer.Stop();
+    pState->bRan = true;
+    // Dialogs modal below the window (the one that opened it) are not the script's to end.
+    const std::vector<wxDialog*> below = ModalDialogs();
+    pState->script(pFound);
+    // Whatever the script left open is closed, so that the window's loop ends.
+    if (FindShownWindow(static_cast<wxTopLevelWindow*>(pFound)->GetTitle()) == pFound) {
+      for (wxDialog* pDialog : ModalDialogs())
+        if (std::find(below.begin(), below.end(), pDialog) == below.end()) pDialog->EndModal(wxID_CANCEL);
+      pState->close(pFound);
+    }
+  });
+  pState->timer.Start(50);
+}
+
+CWhenShown::~CWhenShown() {
+  m_pState->timer.Stop();
+  delete m_pState;
+}
+
+bool CWhenShown::Ran() const { return m_pState->bRan; }
+
+struct CFileDialogAnswerer::SState {
+  wxString path;
+  int nFilterIndex = 0;
+  bool bChosen = false;
+  wxTimer timer;
+};
+
+CFileDialogAnswerer::CFileDialogAnswerer(const wxString& path, int nFilterIndex) : m_pState(new SState) {
+  m_pState->path = path;
+  m_pState->nFilterIndex = nFilterIndex;
+  SState* pState = m_pState;
+  pState->timer.Bind(wxEVT_TIMER, [pState](wxTimerEvent&) {
+    for (wxWindow* pWindow : wxTopLevelWindows) {
+      auto* pDialog = dynamic_cast<wxFileDialog*>(pWindow);
+      if (!pDialog || !pDialog->IsShownOnScreen()) continue;
+      pState->timer.Stop();
+      pState->bChosen = true;
+      pDialog->SetFilterIndex(pState->nFilterIndex);
+      pDialog->SetPath(pState->path);
+      // The name box has the focus: Enter is the user's "Save" (or "Open").
+      wxUIActionSimulator sim;
+      sim.Char(WXK_RETURN);
+      return;
+    }
+  });
+  pState->timer.Start(50);
+}
+
+CFileDialogAnswerer::~CFileDialogAnswerer() {
+  m_pState->timer.Stop();
+  delete m_pState;
+}
+
+bool CFileDialogAnswerer::Chosen() const { return m_pState->bChosen; }
 
 void RunModal(const std::function<void()>& open, const std::function<void()>& script,
               Clock::duration timeout) {

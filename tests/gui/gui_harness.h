@@ -53,6 +53,46 @@ class CDialogAnswerer {
   SState* m_pState;
 };
 
+// A left click (or, with bDouble, a double click) at point, in pWindow's client coordinates.
+void ClickAt(wxWindow* pWindow, const wxPoint& point, bool bDouble = false);
+// A right click at point, in pWindow's client coordinates.
+void RightClickAt(wxWindow* pWindow, const wxPoint& point);
+// Presses the left button at from and releases it at to (client coordinates of pWindow), moving
+// the pointer there in small steps as a hand would, so that the window sees a drag.
+void DragFromTo(wxWindow* pWindow, const wxPoint& from, const wxPoint& to);
+
+// For a window that runs an event loop of its own (a frame shown modally, such as the template
+// editor): arm this before the action that opens the window. A timer, which keeps running in
+// nested loops, runs script(window) once a shown top-level window satisfies match, inside that
+// window's loop. When the script returns with the window still shown, or when no such window
+// came up within timeout, every modal dialog left is ended and close(window) is called (for a
+// window that came up), so that its loop ends and a failure never hangs the test.
+class CWhenShown {
+ public:
+  CWhenShown(std::function<bool(wxWindow*)> match, std::function<void(wxWindow*)> script,
+             std::function<void(wxWindow*)> close, Clock::duration timeout = 60s);
+  ~CWhenShown();
+  bool Ran() const;
+
+ private:
+  struct SState;
+  SState* m_pState;
+};
+
+// Answers the next file dialog that is shown: picks file type nFilterIndex, puts path in it and
+// presses Enter in it, as a user typing the name would (a dialog of the platform, without the
+// toolkit's buttons). Chosen() says whether that happened.
+class CFileDialogAnswerer {
+ public:
+  CFileDialogAnswerer(const wxString& path, int nFilterIndex);
+  ~CFileDialogAnswerer();
+  bool Chosen() const;
+
+ private:
+  struct SState;
+  SState* m_pState;
+};
+
 // Runs script inside the modal loop that open() starts (open returns when the dialog closes).
 // When the script returns (or fails), every dialog still modal is ended, so that a failure
 // never leaves the test waiting; a watchdog ends them too after timeout.
