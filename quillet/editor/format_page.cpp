@@ -240,6 +240,13 @@ void CQLTFormatPage::SaveToPreferences() {
   if (m_pPrefs && m_bInitialised) WritePageValues(m_page, m_v, *m_pPrefs);
 }
 
+void CQLTFormatPage::Sync() {
+  // An item page writes all its fields with every change, so it first takes them from the record
+  // again: another window (the preferences' "Apply") may have changed the record meanwhile, and
+  // that change must not be overwritten by what this page showed before.
+  if (m_pTmpl && m_pFormat) Load(ReadPageValues(m_page, *m_pFormat, *m_pTmpl));
+}
+
 void CQLTFormatPage::Commit() {
   m_v.lf = m_font.GetFont();
   if (!m_pTmpl || !m_pFormat) return;  // preference pages keep their working copy
@@ -249,60 +256,74 @@ void CQLTFormatPage::Commit() {
 }
 
 void CQLTFormatPage::SetText(const CString& s) {
+  Sync();
   m_v.strText = s;
   Commit();
 }
 void CQLTFormatPage::SetBold(bool b) {
+  Sync();
   m_font.SetBold(b);
   Commit();
 }
 void CQLTFormatPage::SetItalic(bool b) {
+  Sync();
   m_font.SetItalic(b);
   Commit();
 }
 void CQLTFormatPage::SetUnderline(bool b) {
+  Sync();
   m_font.SetUnderline(b);
   Commit();
 }
 void CQLTFormatPage::SetStrikeOut(bool b) {
+  Sync();
   m_font.SetStrikeOut(b);
   Commit();
 }
 void CQLTFormatPage::ChooseFace(const CString& strFace) {
+  Sync();
   if (m_font.ChooseFace(strFace)) Commit();
 }
 void CQLTFormatPage::ChooseSize(int nSize) {
+  Sync();
   m_font.ChooseSize(nSize);
   Commit();
 }
 void CQLTFormatPage::TypeSize(const CString& strText) {
+  Sync();
   m_font.TypeSize(strText);
   Commit();
 }
 void CQLTFormatPage::SetForeColour(COLORREF cr) {
+  Sync();
   m_v.crFore = cr;
   Commit();
 }
 void CQLTFormatPage::SetBackColour(COLORREF cr) {
+  Sync();
   m_v.crBack = cr;
   Commit();
 }
 void CQLTFormatPage::SetAlign(int n) {
+  Sync();
   m_v.nAlign = n;
   Commit();
 }
 void CQLTFormatPage::SetLayout(int n) {
+  Sync();
   m_v.nLayout = n;
   Commit();
 }
 
 int CQLTFormatPage::AddMacro(int nCode, int nSelStart, int nSelEnd) {
+  Sync();
   const int nCaret = InsertMacro(m_v.strText, nCode, nSelStart, nSelEnd);
   if (nCaret >= 0) Commit();
   return nCaret;
 }
 
 void CQLTFormatPage::Edit(const std::function<void(SPageValues&)>& fnChange) {
+  Sync();
   fnChange(m_v);
   Commit();
 }

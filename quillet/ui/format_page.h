@@ -145,6 +145,8 @@ class CQLTFormatPage {
  private:
   CQLTFormatPage(EPage page, CQLTTemplate* pTmpl, CQLTPreferences* pPrefs, IFontCatalogue* pFonts);
   void Load(const SPageValues& v);
+  // Item pages: the record's values again, before a change is made to them.
+  void Sync();
   void Commit();
 
   EPage m_page;

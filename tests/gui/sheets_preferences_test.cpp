@@ -194,6 +194,34 @@ TEST_F(PreferencesSheet, ApplyToTheCurrentTemplateAnsweredNoYesAndYesForAll) {
   }
 }
 
+TEST_F(PreferencesSheet, AnOpenPropertiesSheetShowsWhatApplyChanged) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    const int nLine = FindLine(Editor(), QLT_ENTRY_SECTION, "'Tables' section");
+    wxWindow* pProperties = OpenPropertiesOn(LayoutList(pEditor), nLine);
+    ASSERT_NE(pProperties, nullptr);
+    wxBookCtrlBase* pPropertyBook = Book(pProperties);
+    ClickTab(pPropertyBook, 1);
+    wxWindow* pSectionPage = pPropertyBook->GetPage(1);
+    auto* pFormat = dynamic_cast<CQLTRepFormat*>(Editor().Sheet().GetFormat());
+    ASSERT_NE(pFormat, nullptr);
+    WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+      ClickTab(pBook, kSection);
+      TypeSizeOn(pBook->GetPage(kSection), "26");
+      CDialogAnswerer yes("Quillet", wxID_YES);
+      Click(pBook->GetPage(kSection)->FindWindow(1080));
+      EXPECT_TRUE(WaitUntil([&] { return yes.Answered(); }, 5s));
+      Click(pSheet->FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(pFormat->GetFont()->lfHeight, 26);
+    EXPECT_EQ(Control<wxComboBox>(pSectionPage, 3426)->GetValue(), "26");
+    // A change on the properties page keeps the applied size.
+    Click(Control<wxCheckBox>(pSectionPage, 3371));
+    EXPECT_TRUE(WaitUntil([&] { return pFormat->GetFont()->lfItalic == 1; }, 2s));
+    EXPECT_EQ(pFormat->GetFont()->lfHeight, 26);
+  });
+}
+
 TEST_F(PreferencesSheet, GeneralPagePreviewsTheLogo) {
   const std::string picture = reports + "/logo.png";
   ASSERT_TRUE(wxImage(300, 100).SaveFile(picture, wxBITMAP_TYPE_PNG));

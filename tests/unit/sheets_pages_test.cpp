@@ -84,6 +84,24 @@ TEST_F(SheetsPagesTest, ItemPagesWriteThroughAndMarkTheTemplateModified) {
   EXPECT_EQ(changes, std::vector<int>(5, 1));
 }
 
+TEST_F(SheetsPagesTest, AChangeKeepsWhatAnotherWindowWroteIntoTheRecordMeanwhile) {
+  CQLTPropertiesSheet sheet(Tmpl(), nullptr);
+  sheet.SetItem(Line("'Table' section"));
+  CQLTFormatPage& page = sheet.Pages()[0];
+  auto* pRep = dynamic_cast<CQLTRepFormat*>(Tmpl().GetItem(1)->GetFormat());
+  ASSERT_NE(pRep, nullptr);
+  // The preferences' "Apply" rewrites the section's font and colour while the page is open.
+  LOGFONT lf = *pRep->GetFont();
+  lf.lfHeight = 26;
+  pRep->SetFont(lf);
+  pRep->m_crFore = 0x00112233;
+  page.SetItalic(true);
+  EXPECT_EQ(pRep->GetFont()->lfHeight, 26);
+  EXPECT_EQ(pRep->GetFont()->lfItalic, 1);
+  EXPECT_EQ(pRep->m_crFore, 0x00112233u);
+  EXPECT_EQ(page.GetSizeText(), "26");
+}
+
 TEST_F(SheetsPagesTest, ExportPageKeepsTheOutputTypeInTheDocumentTree) {
   CQLTPropertiesSheet sheet(Tmpl(), nullptr);
   sheet.SetItem(Line("Document Report"));

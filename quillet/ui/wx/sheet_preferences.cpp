@@ -19,7 +19,11 @@ CWxPreferencesSheet::CWxPreferencesSheet(wxWindow* pParent, CQLTPreferencesSheet
     std::function<void(bool)> fnApplyAll;
     if (sheet.HasApply(i)) {
       fnApply = [this, i] {
-        if (m_sheet.Apply(i)) m_pages.at(static_cast<size_t>(i))->Load();
+        if (!m_sheet.Apply(i)) return;
+        m_pages.at(static_cast<size_t>(i))->Load();
+        // An open properties sheet shows the template's records as they now are.
+        for (wxWindow* pWindow : wxTopLevelWindows)
+          if (auto* pProperties = dynamic_cast<CWxPropertiesSheet*>(pWindow)) pProperties->ShowRecordsAgain();
       };
       fnApplyAll = [this, i](bool b) { m_sheet.SetApplyAll(i, b); };
     }

@@ -63,6 +63,14 @@ void CWxPropertiesSheet::Reload(bool bPagesReplaced) {
   }
 }
 
+void CWxPropertiesSheet::ShowRecordsAgain() {
+  if (m_bDetached) return;
+  for (CWxFormatPage* pPage : m_pages) {
+    pPage->Controller().SetFormat(pPage->Controller().GetFormat());
+    pPage->Load();
+  }
+}
+
 void CWxPropertiesSheet::OnClose(wxCloseEvent&) {
   Hide();
   if (!m_bDetached && m_fnClosed) m_fnClosed();

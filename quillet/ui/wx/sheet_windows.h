@@ -19,6 +19,8 @@ class CWxPropertiesSheet : public wxPropertySheetDialog {
   // Shows the sheet's item: new pages when they were replaced, else the pages' values again.
   void Reload(bool bPagesReplaced);
   void Detach() { m_bDetached = true; }
+  // The records may have changed behind the pages (the preferences' "Apply"): shows them again.
+  void ShowRecordsAgain();
   CWxTreePage* TreePage() { return m_pTree; }
   const std::vector<CWxFormatPage*>& Pages() const { return m_pages; }
 
