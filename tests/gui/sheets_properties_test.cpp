@@ -206,4 +206,45 @@ TEST_F(PropertiesSheet, AddMacroPutsTheKeywordAtTheCaret) {
   });
 }
 
+TEST_F(PropertiesSheet, ExportPageShowsTheGroupOfTheChosenTypeAndKeepsItsSettings) {
+  UseExample("schema-document");
+  WithEditor([&](wxWindow* pEditor) {
+    wxWindow* pSheet = OpenPropertiesOn(LayoutList(pEditor), FindLine(Editor(), QLT_ENTRY_DOCUMENT));
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 5);
+    wxWindow* pPage = pBook->GetPage(5);
+    CQLTTemplate& tmpl = CQLTTemplate::Instance();
+    CQLTDocFormat* pDoc = tmpl.GetDocumentFormat();
+    // Which export group shows for each type: TEXT's delimiters, HTML's column width, PDF's page size.
+    struct Case {
+      const char* pszType;
+      int nType;
+      int nShownId;  // a control of the type's group
+    };
+    const Case cases[] = {
+        {"HTML", QLT_OUTPUT_HTML, 1130}, {"PDF", QLT_OUTPUT_PDF, 3431}, {"TEXT", QLT_OUTPUT_TEXT, 1111}};
+    for (const Case& c : cases) {
+      Choose(Control<wxChoice>(pPage, 1105), c.pszType);
+      EXPECT_EQ(tmpl.GetOutputType(), c.nType) << c.pszType;
+      for (int nId : {1130, 3431, 1111})
+        EXPECT_EQ(pPage->FindWindow(nId)->IsShownOnScreen(), nId == c.nShownId) << c.pszType << " " << nId;
+      // The document's choices in the layout list follow.
+      EXPECT_NE(FindLine(Editor(), QLT_ENTRY_DOC_CHOICE, c.pszType), -1) << c.pszType;
+      ExpectControlsInside(pPage, std::string("export page, ") + c.pszType);
+      Screenshot(std::string("properties-export-") + c.pszType);
+    }
+    // TEXT: "Other" enables its box, and what is typed there is the delimiter.
+    auto* pOther = Control<wxTextCtrl>(pPage, 1111);
+    EXPECT_FALSE(pOther->IsEnabled());
+    Click(pPage->FindWindow(1116));
+    EXPECT_TRUE(WaitUntil([&] { return pOther->IsEnabled(); }, 2s));
+    TypeText(pOther, ";");
+    EXPECT_TRUE(WaitUntil([&] { return pDoc->m_TextExport.m_strDelimiter == ";"; }, 2s));
+    EXPECT_EQ(pDoc->m_TextExport.m_nDelimiter, QLT_DELIM_OTHER);
+    Click(pPage->FindWindow(1107));  // No Duplicates
+    EXPECT_TRUE(WaitUntil([&] { return !pDoc->m_TextExport.m_bDuplicates; }, 2s));
+  });
+}
+
 }  // namespace

@@ -495,7 +495,10 @@ void CWxFormatPage::Load() {
   switch (m_controller.GetPage()) {
     case EPage::Export: {
       m_pOutputType->SetSelection(std::clamp(v.nOutputType, 1, 4) - 1);
-      if (m_pFolder) m_pFolder->ChangeValue(ToWx(v.strOutputFolder));
+      if (m_pFolder) {
+        m_pFolder->ChangeValue(ToWx(v.strOutputFolder));
+        m_pFolder->SetInsertionPointEnd();  // the folder's own name is what tells folders apart
+      }
       m_pDup->SetValue(v.textExport.m_bDuplicates);
       m_pNoDup->SetValue(!v.textExport.m_bDuplicates);
       wxRadioButton* delims[] = {m_pComma, m_pTab, m_pSpace, m_pOtherDelim};
