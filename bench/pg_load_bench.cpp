@@ -2,16 +2,22 @@
 // loading the same schema from a SQLite database file: bench/make_schema.py's tables of 31
 // commented columns with a key, a foreign key and an index each (bench/make_pg_schema.py writes
 // them for PostgreSQL). The PostgreSQL model is read whole; the SQLite one as far as a report of
-// columns with their types and comments reads it.
+// columns with their types and comments reads it. BM_PostgresSchemaDiagrams asks the host for the
+// pictures of the public schema's Diagram type of the loaded model (JPEG files), and counts the
+// diagrams drawn and refused under the default limits.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "modelhost/host.h"
 #include "modelhost/loaders.h"
+#include "modelhost/pg_ids.h"
 #include "modelhost/sqlite_ids.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +115,46 @@ void BM_LoadSqliteDatabaseOfTheSameSchema(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadSqliteDatabaseOfTheSameSchema)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PostgresSchemaDiagrams(benchmark::State& state) {
+  const std::string target = DatabaseFor(static_cast<int>(state.range(0)));
+  auto model = std::make_shared<const modelhost::Model>(modelhost::LoadModel(target));
+  const modelhost::Category* schema = nullptr;
+  for (const modelhost::Category& category : model->categories)
+    if (category.name == "public") schema = &category;
+  if (!schema) {
+    state.SkipWithError("no schema public");
+    return;
+  }
+  modelhost::ModelInterface host(model, "");
+  ID_OBJECTLong type(schema->id + modelhost::pg::kKindDiagram);
+  const std::string folder = Shared().files + "/diagrams-" + std::to_string(state.range(0));
+  fs::create_directories(folder);
+  int pictures = 0, drawn = 0;
+  for (auto _ : state) {
+    CQLTModelObjectProperty* tree = host.GetObjectProperties(&type);
+    tree->Select();
+    QLTPictureList* list = host.GeneratePictures(tree, 2, folder, FALSE);
+    tree->Release();
+    if (!list) {
+      state.SkipWithError(host.GetLoadError().c_str());
+      break;
+    }
+    pictures = list->nCount;
+    drawn = 0;
+    for (int i = 0; i < list->nCount; ++i) drawn += list->ppEntries[i]->pPicture ? 1 : 0;
+    QLTDestroyPictureList(list);
+  }
+  state.counters["diagrams"] = pictures;
+  state.counters["drawn"] = drawn;
+  std::printf("%s", host.GetDiagramNotes().c_str());
+}
+BENCHMARK(BM_PostgresSchemaDiagrams)
+    ->Arg(50)
     ->Arg(200)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)

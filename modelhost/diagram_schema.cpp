@@ -172,7 +172,7 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
   }
 
   // Groups in the order of their first tables; each keeps its tables in the schema's order.
-  std::vector<std::uint32_t> groupOf(tableCount, UINT32_MAX), groupSize;
+  std::vector<std::uint32_t> groupOf(tableCount, UINT32_MAX);
   std::vector<std::uint32_t> groupRoots;
   for (std::uint32_t t = 0; t < tableCount; ++t) {
     if (degree[t] == 0) continue;
