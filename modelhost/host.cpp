@@ -10,6 +10,7 @@
 
 #include "modelhost/diagram_pictures.h"
 #include "modelhost/foreign_reports.h"
+#include "modelhost/host_icons.h"
 
 namespace modelhost {
 
@@ -42,11 +43,29 @@ class EntryList : public Base {
     if (pID) pID->Assign(ID_OBJECTLong(entry->id));
     return TRUE;
   }
-  HICON GetIcon(ID_OBJECT*) override { return nullptr; }
-  HBITMAP* GetBitmap(ID_OBJECT*) override { return nullptr; }
+  HICON GetIcon(ID_OBJECT* pID) override {
+    const Entry* entry = Find(pID);
+    return entry ? HostIcon(KindOf(*entry)) : nullptr;
+  }
+  HBITMAP* GetBitmap(ID_OBJECT* pID) override {
+    const Entry* entry = Find(pID);
+    return entry ? HostBitmap(KindOf(*entry)) : nullptr;
+  }
   void Release() override { delete this; }
 
  private:
+  static IconKind KindOf(const Category&) { return IconKind::kCategory; }
+  static IconKind KindOf(const ObjectType& type) { return IconKindOf(type); }
+
+  // The listed entry an identifier names; null for another.
+  const Entry* Find(const ID_OBJECT* pID) const {
+    std::int32_t id = 0;
+    if (!ValueOf(pID, id)) return nullptr;
+    for (const Entry* entry : m_entries)
+      if (entry->id == id) return entry;
+    return nullptr;
+  }
+
   std::shared_ptr<const Model> m_model;
   std::vector<const Entry*> m_entries;
   std::size_t m_next = 0;

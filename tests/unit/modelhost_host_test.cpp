@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modelhost/host.h"
+#include "modelhost/host_icons.h"
 #include "modelhost/loaders.h"
 #include "quillet/exports.h"
 #include "quillet/host/model_host.h"
@@ -167,8 +168,6 @@ class ModelHost : public ::testing::Test {
     CString name;
     for (BOOL more = list->GetFirst(name, id); more; more = list->GetNext(name, id)) {
       s += (s.empty() ? "" : ", ") + name + "=" + std::to_string(IdValue(id));
-      EXPECT_EQ(list->GetIcon(id), nullptr);
-      EXPECT_EQ(list->GetBitmap(id), nullptr);
     }
     id->Release();
     list->Release();
@@ -187,6 +186,66 @@ TEST_F(ModelHost, ListsOfCategoriesAndObjectTypes) {
   EXPECT_EQ(Entries(host.GetModelObjects(const_cast<ID_OBJECTLong*>(&diagrams))), "Network map=90");
   EXPECT_EQ(Entries(host.GetModelObjects(const_cast<ID_OBJECTLong*>(&unknown))), "");
   EXPECT_EQ(Entries(host.GetModelObjects(nullptr)), "");
+}
+
+TEST_F(ModelHost, CategoriesAndTypesHaveTheHostsPictures) {
+  using modelhost::IconKind;
+  ID_OBJECTLong fleet(1), diagrams(2), tram(10), map(90), unknown(5);
+  CQLTModelCategories* categories = host.GetCategories();
+  EXPECT_EQ(categories->GetIcon(&fleet), modelhost::HostIcon(IconKind::kCategory));
+  EXPECT_EQ(categories->GetBitmap(&diagrams), modelhost::HostBitmap(IconKind::kCategory));
+  EXPECT_EQ(categories->GetIcon(&unknown), nullptr);
+  categories->Release();
+  CQLTModelObjects* fleetTypes = host.GetModelObjects(&fleet);
+  EXPECT_EQ(fleetTypes->GetIcon(&tram), modelhost::HostIcon(IconKind::kObject));
+  EXPECT_EQ(fleetTypes->GetBitmap(&tram), modelhost::HostBitmap(IconKind::kObject));
+  EXPECT_EQ(fleetTypes->GetIcon(&map), nullptr);  // not in this list
+  fleetTypes->Release();
+  CQLTModelObjects* diagramTypes = host.GetModelObjects(&diagrams);
+  EXPECT_EQ(diagramTypes->GetBitmap(&map), modelhost::HostBitmap(IconKind::kDiagram));
+  diagramTypes->Release();
+
+  struct Case {
+    const char* name;
+    bool picture;
+    IconKind kind;
+  } cases[] = {{"Table", false, IconKind::kTable},
+               {"TABLE", false, IconKind::kTable},
+               {"Materialized View", false, IconKind::kView},
+               {"View", false, IconKind::kView},
+               {"Index", false, IconKind::kIndex},
+               {"Trigger", false, IconKind::kTrigger},
+               {"Sequence", false, IconKind::kSequence},
+               {"Procedure", false, IconKind::kFunction},
+               {"Tables", false, IconKind::kObject},
+               {"Table", true, IconKind::kDiagram}};
+  for (const Case& c : cases) {
+    modelhost::ObjectType type;
+    type.name = c.name;
+    type.picture = c.picture;
+    EXPECT_EQ(modelhost::IconKindOf(type), c.kind) << c.name;
+  }
+
+  // The same drawing both ways: around it the icon is transparent, the bitmap the masking colour.
+  const QLTImage& icon = *modelhost::HostIcon(IconKind::kTable);
+  const QLTImage& bitmap = **modelhost::HostBitmap(IconKind::kTable);
+  ASSERT_EQ(icon.nWidth, 16);
+  ASSERT_EQ(icon.nHeight, 15);
+  ASSERT_EQ(icon.pixels.size(), 16u * 15u);
+  ASSERT_EQ(bitmap.pixels.size(), icon.pixels.size());
+  int background = 0;
+  for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
+    if (icon.pixels[i] == 0) {
+      ++background;
+      EXPECT_EQ(bitmap.pixels[i] & 0x00FFFFFFu, static_cast<std::uint32_t>(RGB(255, 0, 255)));
+    } else {
+      EXPECT_EQ(icon.pixels[i] >> 24, 0xFFu);
+      EXPECT_EQ(bitmap.pixels[i], icon.pixels[i]);
+    }
+  }
+  EXPECT_GT(background, 0);
+  EXPECT_LT(background, 16 * 15);
+  EXPECT_NE(modelhost::HostIcon(IconKind::kView)->pixels, icon.pixels);
 }
 
 TEST_F(ModelHost, IdentifiersAndModelAnswers) {
