@@ -26,14 +26,15 @@ class CSectionData : public wxTreeItemData {
   int m_nNode;
 };
 
-// A 16 x 15 image of the host's (0xAARRGGBB pixels) as a bitmap of the toolkit.
+// A 16 x 15 image of the host's (0xAABBGGRR pixels: red in the low byte, as COLORREF) as a
+// bitmap of the toolkit.
 wxBitmap ToBitmap(const QLTImage& image) {
   wxImage out(image.nWidth, image.nHeight);
   out.InitAlpha();
   for (int y = 0; y < image.nHeight; ++y)
     for (int x = 0; x < image.nWidth; ++x) {
       const std::uint32_t p = image.pixels[static_cast<size_t>(y * image.nWidth + x)];
-      out.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      out.SetRGB(x, y, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
       out.SetAlpha(x, y, (p >> 24) & 0xFF);
     }
   return wxBitmap(out);
