@@ -86,6 +86,13 @@ const CQueryNode* PictureTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pTyp
   return nullptr;
 }
 
+bool ShowsAnObjectType(const CQueryNode* pRoot) {
+  if (!pRoot) return false;
+  for (const CQueryNode* pChild : pRoot->m_arrChildren)
+    if (!pChild->IsLeaf()) return true;
+  return false;
+}
+
 CQLTRecordSet* PictureRecordSetOf(const QLTPictureEntry& entry, const ID_OBJECT* pType) {
   if (!pType) return nullptr;
   const std::size_t nSets = std::min(entry.recordSets.size(), entry.typeIDs.size());

@@ -67,3 +67,7 @@ CString NestingTooDeepReason();
 // record set the host gave with the picture for that type; null when there is none.
 const CQueryNode* PictureTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType);
 CQLTRecordSet* PictureRecordSetOf(const QLTPictureEntry& entry, const ID_OBJECT* pType);
+// True when a picture section's tree shows an object type: a node under the root with properties
+// of its own (a plain column of the picture, such as its name, is not one). Only such a section
+// has object pages or tables; one type alone is enough.
+bool ShowsAnObjectType(const CQueryNode* pRoot);

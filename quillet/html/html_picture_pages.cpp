@@ -53,9 +53,9 @@ std::vector<CGenHTMLTarget::SObjectPage> CGenHTMLTarget::ObjectPages(const QLTPi
                                                                      int i) const {
   std::vector<SObjectPage> pages;
   const CQueryNode* pRoot = SectionRoot(Template(), i);
-  // A section whose tree shows no object type besides the picture's own column has no object
-  // pages.
-  if (!pRoot || pRoot->GetChildCount() < 2 || !entry.pPicture) return pages;
+  // Every object whose type the section's tree shows gets pages; the others none (their areas
+  // lead nowhere).
+  if (!ShowsAnObjectType(pRoot) || !entry.pPicture) return pages;
   for (const QLTDiagramObject& object : entry.pPicture->objects) {
     SObjectPage page;
     page.pNode = PictureTypeNode(pRoot, object.pTypeID);

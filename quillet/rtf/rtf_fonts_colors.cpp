@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "quillet/generate/record_walk.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/codepage.h"
 #include "quillet/rtf/gen_rtf_target.h"
@@ -89,8 +90,9 @@ void CGenRTFTarget::CollectFontsAndColors() {
       continue;
     }
     const CQueryNode* pRoot = pItem->m_pTree ? pItem->m_pTree->GetRoot() : nullptr;
-    // A diagram without object tables shows no section record and no table.
-    if ((!pRoot || pRoot->GetChildCount() < 2) && IsPictureSection(*pItem)) continue;
+    // A diagram whose tree shows no object type (a node with properties below it) has no object
+    // tables: no section record and no table.
+    if (IsPictureSection(*pItem) && !ShowsAnObjectType(pRoot)) continue;
     if (const auto* pSection = dynamic_cast<const CQLTRepFormat*>(pItem->m_pFormat)) {
       AddFont(pSection->GetFont());
       AddColor(pSection->m_crFore);

@@ -118,7 +118,7 @@ void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
 
   // A property table per object whose type the section shows and whose records the host gave.
   const CQueryNode* pRoot = SectionRoot(Template(), i);
-  if (!pRoot || pRoot->GetChildCount() < 2) return;
+  if (!ShowsAnObjectType(pRoot)) return;
   for (const QLTDiagramObject& object : picture.objects) {
     if (m_bTooDeep) return;
     const CQueryNode* pNode = PictureTypeNode(pRoot, object.pTypeID);

@@ -258,6 +258,19 @@ TEST_F(HtmlPictures, PopUpModeGolden) {
   EXPECT_EQ(nImages, 4);  // Main and Detail in both sections
 }
 
+// A tree that shows one object type and nothing besides (no column of the picture's own) still
+// gets the pages of that type's objects.
+TEST_F(HtmlPictures, ATreeOfOneObjectTypeHasItsObjectPages) {
+  SetPictureMode(1);
+  AddDiagramSection("Tables", {kShownTable, kName});
+  Generate();
+  EXPECT_NE(m_sink->Contents("1Tablessection0.htm").find("<AREA HREF=PictureTabLkd0.htm alt='Customers'"),
+            std::string::npos);
+  const std::set<std::string> names = Names();
+  for (const char* page : {"PictureTabLkd0.htm", "PictureTabLkd1.htm", "PictureTabLkd4.htm"})
+    EXPECT_TRUE(names.count(page)) << page;
+}
+
 // Links mode: areas lead to the object pages in the right-hand frame; no button bar and no "_2"
 // pages.
 TEST_F(HtmlPictures, LinksModeGolden) {

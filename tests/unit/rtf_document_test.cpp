@@ -159,7 +159,7 @@ TEST_F(RtfTest, OneFontForTheWholeDocument) {
   EXPECT_EQ(target->m_arrFonts[1].strFaceName, "Georgia");  // the Empty table's font
 }
 
-// A picture section whose tree has fewer than two columns adds nothing of its own; the section
+// A picture section whose tree shows no object type adds nothing of its own; the section
 // defaults of the preferences are added once a picture section is in the run (after everything
 // else), so that a picture's title bar never gets font or colour -1.
 TEST_F(RtfTest, PictureSectionsAndTheSectionDefaults) {

@@ -126,6 +126,17 @@ TEST_F(RtfTest, PicturesWithoutTables) {
   EXPECT_TRUE(bytes.ends_with("\\pngblip 01}\r\n\\pard\\par\\par\r\n\\page\\pard\\par\r\n")) << bytes;
 }
 
+// A tree that shows one object type and nothing besides still gets its objects' tables.
+TEST_F(RtfTest, ATreeOfOneObjectTypeHasItsTables) {
+  AddDiagrams(m_host->model);
+  AddSection(kDiagram, {kShownTable, kName}, "Tables");
+  QLTPictureList* pPictures = m_pData->GetPictures(0);
+  pPictures->ppEntries[0]->pPicture->metafile = {0x01};
+  const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
+  EXPECT_NE(bytes.find("\\tcl3\\v Customers Table}"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\\tcl3\\v Orders Table}"), std::string::npos) << bytes;
+}
+
 // LibreOffice converts a report with a diagram to PDF: the picture is in it at its pixel size,
 // and the objects' property tables are there as text.
 TEST_F(RtfTest, LibreOfficeShowsThePicture) {
