@@ -4,13 +4,13 @@
 #include <wx/filedlg.h>
 #include <wx/imaggif.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
 #include "quillet/resources/string_ids.h"
 #include "quillet/ui/wx/app_start.h"
 #include "quillet/ui/wx/font_colours.h"
+#include "quillet/ui/wx/services_wx.h"
 
 namespace {
 
@@ -419,7 +419,8 @@ void CWxFormatPage::BuildGeneralPage() {
     if (dialog.ShowModal() != wxID_OK) return;
     wxImage image;
     if (!image.LoadFile(dialog.GetPath())) {
-      wxMessageBox(LoadWxString(32889), LoadWxString(IDS_PRODUCT_NAME), wxOK | wxICON_ERROR, this);
+      // The program's own message box, as every other message of the desktop ("Not a vaild image format!").
+      CWxUIServices().MessageBox(FromWx(LoadWxString(32889)), MsgButtons::OK, MsgIcon::Error);
       return;
     }
     const CString strPath = FromWx(dialog.GetPath());
