@@ -64,6 +64,8 @@ TEST_F(PreferencesSheet, EveryPageCanBeReachedAndNothingIsCutOff) {
       EXPECT_EQ(PageTitles(pBook), titles);
       EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(pSheet->GetScreenRect()))
           << "the sheet leaves the screen";
+      EXPECT_TRUE(pSheet->GetSize().x <= 1024 && pSheet->GetSize().y <= 768)
+          << "the sheet needs more than a 1024x768 screen";
       for (int i = static_cast<int>(titles.size()) - 1; i >= 0; --i) {
         ClickTab(pBook, i);
         wxWindow* pPage = pBook->GetPage(static_cast<size_t>(i));

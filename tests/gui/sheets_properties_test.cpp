@@ -77,6 +77,8 @@ TEST_F(PropertiesSheet, EveryKindOfLineGetsItsPagesAndEveryPageFits) {
       ASSERT_TRUE(WaitUntil([&] { return PageTitles(pBook) == c.pages; }, 3s)) << "kind " << c.nKind;
       const wxRect screen(wxGetDisplaySize());
       EXPECT_TRUE(screen.Contains(pSheet->GetScreenRect())) << "the sheet leaves the screen";
+      EXPECT_TRUE(pSheet->GetSize().x <= 1024 && pSheet->GetSize().y <= 768)
+          << "the sheet needs more than a 1024x768 screen";
       // Every tab can be seen and clicked (no scroll arrows to find), and nothing on a page is cut off.
       for (size_t i = 0; i < c.pages.size(); ++i) {
         ClickTab(pBook, static_cast<int>(i));
