@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -246,41 +245,6 @@ CWhenShown::~CWhenShown() {
 }
 
 bool CWhenShown::Ran() const { return m_pState->bRan; }
-
-struct CFileDialogAnswerer::SState {
-  wxString path;
-  int nFilterIndex = 0;
-  bool bChosen = false;
-  wxTimer timer;
-};
-
-CFileDialogAnswerer::CFileDialogAnswerer(const wxString& path, int nFilterIndex) : m_pState(new SState) {
-  m_pState->path = path;
-  m_pState->nFilterIndex = nFilterIndex;
-  SState* pState = m_pState;
-  pState->timer.Bind(wxEVT_TIMER, [pState](wxTimerEvent&) {
-    for (wxWindow* pWindow : wxTopLevelWindows) {
-      auto* pDialog = dynamic_cast<wxFileDialog*>(pWindow);
-      if (!pDialog || !pDialog->IsShownOnScreen()) continue;
-      pState->timer.Stop();
-      pState->bChosen = true;
-      pDialog->SetFilterIndex(pState->nFilterIndex);
-      pDialog->SetPath(pState->path);
-      // The name box has the focus: Enter is the user's "Save" (or "Open").
-      wxUIActionSimulator sim;
-      sim.Char(WXK_RETURN);
-      return;
-    }
-  });
-  pState->timer.Start(50);
-}
-
-CFileDialogAnswerer::~CFileDialogAnswerer() {
-  m_pState->timer.Stop();
-  delete m_pState;
-}
-
-bool CFileDialogAnswerer::Chosen() const { return m_pState->bChosen; }
 
 void RunModal(const std::function<void()>& open, const std::function<void()>& script,
               Clock::duration timeout) {

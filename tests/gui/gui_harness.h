@@ -79,20 +79,6 @@ class CWhenShown {
   SState* m_pState;
 };
 
-// Answers the next file dialog that is shown: picks file type nFilterIndex, puts path in it and
-// presses Enter in it, as a user typing the name would (a dialog of the platform, without the
-// toolkit's buttons). Chosen() says whether that happened.
-class CFileDialogAnswerer {
- public:
-  CFileDialogAnswerer(const wxString& path, int nFilterIndex);
-  ~CFileDialogAnswerer();
-  bool Chosen() const;
-
- private:
-  struct SState;
-  SState* m_pState;
-};
-
 // Runs script inside the modal loop that open() starts (open returns when the dialog closes).
 // When the script returns (or fails), every dialog still modal is ended, so that a failure
 // never leaves the test waiting; a watchdog ends them too after timeout.
