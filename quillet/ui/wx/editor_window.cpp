@@ -1,5 +1,6 @@
 #include "quillet/ui/wx/editor_window.h"
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -9,6 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include "quillet/resources/string_ids.h"
 #include "quillet/ui/wx/app_start.h"
@@ -53,8 +57,13 @@ CWxEditorFrame::CWxEditorFrame(CQLTMainDlg& controller)
       new wxTreeCtrl(pPanel, CQLTMainDlg::kSectionsTreeId, wxDefaultPosition, wxDefaultSize,
                      wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN);
   m_pSections->SetToolTip(LoadWxString(CQLTMainDlg::kSectionsTreeId));
-  wxButton* pArrow = new wxButton(pPanel, CQLTMainDlg::kArrowButtonId, ">", wxDefaultPosition,
-                                  pPanel->ConvertDialogToPixels(wxSize(16, 14)));
+  // At least its dialog-unit size, and never smaller than the theme's padding needs to show the
+  // ">" (GTK draws a button of the bare dialog-unit width without its label).
+  wxButton* pArrow =
+      new wxButton(pPanel, CQLTMainDlg::kArrowButtonId, ">", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  wxSize arrowSize = pPanel->ConvertDialogToPixels(wxSize(16, 14));
+  arrowSize.IncTo(pArrow->GetBestSize());
+  pArrow->SetMinSize(arrowSize);
   m_pList = new CWxLayoutList(pPanel, controller);
 
   wxBoxSizer* pLeft = new wxBoxSizer(wxVERTICAL);
@@ -113,6 +122,17 @@ void CWxEditorFrame::BuildMenu() {
   pBar->Append(pEdit, "&Edit");
   pBar->Append(pHelp, "&Help");
   SetMenuBar(pBar);
+  // The same keys as the window's own table too: GTK offers a key to the focused control before
+  // the menu bar's shortcuts, and the layout list takes every key it is given.
+  const wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'N', MenuId(QLT_CMD_NEW)},
+                                     {wxACCEL_CTRL, 'O', MenuId(QLT_CMD_OPEN)},
+                                     {wxACCEL_CTRL, 'S', MenuId(QLT_CMD_SAVE)},
+                                     {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', MenuId(QLT_CMD_SAVE_AS)},
+                                     {wxACCEL_NORMAL, WXK_F5, MenuId(QLT_CMD_RUN)},
+                                     {wxACCEL_CTRL, 'Q', MenuId(QLT_CMD_EXIT)},
+                                     {wxACCEL_ALT, WXK_RETURN, MenuId(QLT_CMD_PROPERTIES)},
+                                     {wxACCEL_NORMAL, WXK_F1, MenuId(QLT_CMD_HELP)}};
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 }
 
 void CWxEditorFrame::BuildToolBar() {
@@ -206,8 +226,9 @@ void CWxEditorFrame::SectionsFilled() {
 void CWxEditorFrame::ClearSectionSelection() { m_pSections->UnselectAll(); }
 
 int CWxEditorFrame::SelectedSectionNode() const {
+  // The tree keeps its current item after the selection was cleared: only a selected one counts.
   const wxTreeItemId item = m_pSections->GetSelection();
-  if (!item.IsOk()) return -1;
+  if (!item.IsOk() || !m_pSections->IsSelected(item)) return -1;
   const auto* pData = dynamic_cast<CSectionData*>(m_pSections->GetItemData(item));
   return pData ? pData->m_nNode : -1;
 }
@@ -238,17 +259,47 @@ void CWxEditorFrame::ShowPropertiesSheet() {
       m_pSheet = nullptr;
       m_controller.OnSheetClosed();
     });
-    // Beside the editor when the screen has room there, so that both stay in view.
-    const wxRect frame = GetScreenRect();
-    const wxPoint place(frame.GetRight() + 8, frame.GetTop());
-    if (place.x + m_pSheet->GetSize().x <= wxGetDisplaySize().x) m_pSheet->SetPosition(place);
+    m_pSheet->Reload(true);
+    PlacePropertiesSheet();
+  } else {
+    m_pSheet->Reload(true);
   }
-  m_pSheet->Reload(true);
   m_pSheet->Show();
 }
 
+void CWxEditorFrame::PlacePropertiesSheet() {
+  // Beside the editor where the screen has room, right or left of it. On a smaller screen the
+  // sheet goes to the screen's left edge, where it covers at most the "Available Sections" side:
+  // the layout list, whose selection the sheet follows, stays in view. Always wholly on screen.
+  const int nDisplay = wxDisplay::GetFromWindow(this);
+  const wxRect screen =
+      wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+  const wxRect frame = GetScreenRect();
+  const wxSize size = m_pSheet->GetSize();
+  constexpr int kGap = 8;
+  wxPoint place(frame.GetRight() + kGap, frame.GetTop());
+  if (place.x + size.x > screen.GetRight() + 1) {
+    place.x = frame.GetLeft() - kGap - size.x;
+    if (place.x < screen.GetLeft()) place.x = screen.GetLeft();
+  }
+  m_pSheet->SetPosition(OnScreen(place));
+}
+
+wxPoint CWxEditorFrame::OnScreen(wxPoint place) const {
+  const int nDisplay = wxDisplay::GetFromWindow(this);
+  const wxRect screen =
+      wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+  const wxSize size = m_pSheet->GetSize();
+  place.x = std::max(screen.GetLeft(), std::min(place.x, screen.GetRight() + 1 - size.x));
+  place.y = std::max(screen.GetTop(), std::min(place.y, screen.GetBottom() + 1 - size.y));
+  return place;
+}
+
 void CWxEditorFrame::RefreshPropertiesSheet(bool bPagesReplaced) {
-  if (m_pSheet) m_pSheet->Reload(bPagesReplaced);
+  if (!m_pSheet) return;
+  m_pSheet->Reload(bPagesReplaced);
+  // New pages may have made the sheet larger: it stays wholly on screen.
+  if (bPagesReplaced) m_pSheet->SetPosition(OnScreen(m_pSheet->GetPosition()));
 }
 
 void CWxEditorFrame::DestroyPropertiesSheet() {

@@ -45,6 +45,9 @@ class CWxEditorFrame : public wxFrame, public IMainDlgView {
   void BuildMenu();
   void BuildToolBar();
   void BuildImages();
+  void PlacePropertiesSheet();
+  // Where the properties sheet placed at place is wholly on the editor's screen.
+  wxPoint OnScreen(wxPoint place) const;
   int SelectedSectionNode() const;
   void OnMenu(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
