@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/picture_run.h"
 #include "modelhost/diagram_graph.h"
 #include "modelhost/host.h"
 #include "modelhost/loaders.h"
@@ -89,25 +90,7 @@ void BM_SchemaDiagrams2000(benchmark::State& state) {
   }
   modelhost::ModelInterface host(std::make_shared<const modelhost::Model>(modelhost::LoadSqlScript(script)),
                                  "");
-  ID_OBJECTLong type(modelhost::sqlite::kTypeDiagram);
-  int pictures = 0, drawn = 0;
-  for (auto _ : state) {
-    CQLTModelObjectProperty* tree = host.GetObjectProperties(&type);
-    tree->Select();
-    QLTPictureList* list = host.GeneratePictures(tree, 2, dir, FALSE);
-    tree->Release();
-    if (!list) {
-      state.SkipWithError(host.GetLoadError().c_str());
-      break;
-    }
-    pictures = list->nCount;
-    drawn = 0;
-    for (int i = 0; i < list->nCount; ++i) drawn += list->ppEntries[i]->pPicture ? 1 : 0;
-    QLTDestroyPictureList(list);
-  }
-  state.counters["diagrams"] = pictures;
-  state.counters["drawn"] = drawn;
-  std::printf("%s", host.GetDiagramNotes().c_str());
+  RunDiagramPictures(state, host, modelhost::sqlite::kTypeDiagram, dir);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SchemaDiagrams2000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/picture_run.h"
 #include "modelhost/host.h"
 #include "modelhost/loaders.h"
 #include "modelhost/pg_ids.h"
@@ -131,27 +132,9 @@ void BM_PostgresSchemaDiagrams(benchmark::State& state) {
     return;
   }
   modelhost::ModelInterface host(model, "");
-  ID_OBJECTLong type(schema->id + modelhost::pg::kKindDiagram);
   const std::string folder = Shared().files + "/diagrams-" + std::to_string(state.range(0));
   fs::create_directories(folder);
-  int pictures = 0, drawn = 0;
-  for (auto _ : state) {
-    CQLTModelObjectProperty* tree = host.GetObjectProperties(&type);
-    tree->Select();
-    QLTPictureList* list = host.GeneratePictures(tree, 2, folder, FALSE);
-    tree->Release();
-    if (!list) {
-      state.SkipWithError(host.GetLoadError().c_str());
-      break;
-    }
-    pictures = list->nCount;
-    drawn = 0;
-    for (int i = 0; i < list->nCount; ++i) drawn += list->ppEntries[i]->pPicture ? 1 : 0;
-    QLTDestroyPictureList(list);
-  }
-  state.counters["diagrams"] = pictures;
-  state.counters["drawn"] = drawn;
-  std::printf("%s", host.GetDiagramNotes().c_str());
+  RunDiagramPictures(state, host, schema->id + modelhost::pg::kKindDiagram, folder);
 }
 BENCHMARK(BM_PostgresSchemaDiagrams)
     ->Arg(50)
