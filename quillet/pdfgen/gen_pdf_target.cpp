@@ -135,8 +135,9 @@ BOOL CGenPDFTarget::Generate() {
         MsgButtons::OK, MsgIcon::Error);
     bOk = FALSE;
   }
-  // The document is in place once EndDocument has run; the sink holds nothing of it.
-  return FinishFiles(bOk);
+  // The document is in place once EndDocument has run (the sink holds nothing of it): a cancel
+  // asked for while it was being written out must not call the run failed.
+  return FinishFiles(bOk, bOk);
 }
 
 BOOL CGenPDFTarget::BeginDocument() {

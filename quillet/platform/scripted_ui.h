@@ -22,6 +22,7 @@ class CScriptedUIServices : public CUIServices {
   std::deque<std::optional<CString>> folders;
   // Pump reports a Cancel request once this many status texts have been shown (-1: never).
   int nCancelAfterStatus = -1;
+  int nPumps = 0;  // every Pump so far, across progress views
 
   std::vector<SRecordedMessage> messages;
   std::vector<CString> statusTexts;  // every status text, across progress views

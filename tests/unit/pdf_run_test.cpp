@@ -74,6 +74,16 @@ TEST_F(PdfRun, ACancelledRunLeavesTheLastReport) {
   }
 }
 
+// Once the document is being written out it replaces the earlier report, so no cancel is asked
+// for after the "Generating End Document" step: each pump of a run comes with its status, and a
+// Ctrl-C then can no longer turn a written report into a run called failed.
+TEST_F(PdfRun, NoCancelIsAskedForOnceTheDocumentIsWrittenOut) {
+  MakeModel();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(m_pUI->statusTexts.back(), "Generating End Document");
+  EXPECT_EQ(m_pUI->nPumps, static_cast<int>(m_pUI->statusTexts.size()));
+}
+
 TEST_F(PdfRun, DocumentInformationReadsAsWritten) {
   MakeModel();
   CQLTPreferences& prefs = CQLTPreferences::Instance();
