@@ -310,6 +310,16 @@ void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocumen
   WriteID(ar, item.GetID());
   item.GetFormat()->Serialize(ar);
   const CQueryTree* pTree = item.GetTree();
+  // A section with nothing ticked yet (or its last property unticked) has no tree. The file's
+  // "no tree" marker makes every reader drop the section as damaged, so such a section is written
+  // with its object type's node alone, unselected: it reads back as the same empty section.
+  std::unique_ptr<CQueryTree> pBare;
+  if (!bDocument && (!pTree || !pTree->GetRoot())) {
+    const CString strName = item.GetFormat()->GetName();
+    pBare = std::make_unique<CQueryTree>();
+    pBare->SetRoot(CQueryInfo(strName, item.GetID(), new CQLTTabFormat(strName), FALSE));
+    pTree = pBare.get();
+  }
   if (!pTree || !pTree->GetRoot()) {
     ar.WriteDWord(kMarkerNoTree);
     return;

@@ -133,7 +133,7 @@ TEST_F(ConvertForeignReport, TwoReportsBecomeTheDocumentAndTwoSectionsInOrder) {
   EXPECT_EQ(ForeignReportExtensions(), std::vector<CString>{"KVX"});
 }
 
-TEST_F(ConvertForeignReport, AReportWithNothingShownIsASectionWithoutTreeThatSavingDrops) {
+TEST_F(ConvertForeignReport, AReportWithNothingShownIsASectionWithoutTreeThatSavingKeeps) {
   Write("kept.kvx", "kvx 1\nreport Bare\ntype Table\nend\nreport Names\ntype Table\nshow Name\nend\n");
   ASSERT_TRUE(Open("kept", "kvx"));
   CQLTTemplate& tmpl = CQLTTemplate::Instance();
@@ -143,9 +143,10 @@ TEST_F(ConvertForeignReport, AReportWithNothingShownIsASectionWithoutTreeThatSav
   ASSERT_TRUE(tmpl.Save());
   tmpl.Clear();
   ASSERT_TRUE(Open("kept", "qlt"));
-  ASSERT_EQ(tmpl.GetCount(), 2);
-  EXPECT_EQ(SectionName(1), "Names");
-  EXPECT_EQ(MessageIds(), std::vector<unsigned>{IDS_INVALID_SECTION});
+  ASSERT_EQ(tmpl.GetCount(), 3);
+  EXPECT_EQ(SectionName(1), "Bare");
+  EXPECT_EQ(SectionName(2), "Names");
+  EXPECT_TRUE(MessageIds().empty());
 }
 
 TEST_F(ConvertForeignReport, FailuresLeaveTheTemplateAsItWas) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -381,22 +382,60 @@ TEST_F(TemplateFile, VersionRules) {
   }
 }
 
-// Sections without a tree are dropped, with one message however many there are; the load goes on.
-TEST_F(TemplateFile, SectionsWithoutTreeAreDroppedWithOneMessage) {
-  auto& t = CQLTTemplate::Instance();
-  BuildTemplate(t);
-  const fake::FakeID other(200);
-  auto* empty1 = new CQLTRepFormat();
-  auto* empty2 = new CQLTRepFormat();
-  empty1->m_strName = "Empty one";
-  empty2->m_strName = "Empty two";
-  t.m_arrItems.insert(t.m_arrItems.begin() + 1, new CQLTTemplateItem(&other, nullptr, empty1));
-  t.AppendItem(new CQLTTemplateItem(&other, nullptr, empty2));
-  ASSERT_TRUE(t.Save(1));
+// Sections whose marker says they have no tree are dropped, with one message however many there
+// are; the load goes on.
+TEST_F(TemplateFile, SectionsMarkedWithoutTreeAreDroppedWithOneMessage) {
+  FileBytes x;
+  x.W(6).D(4);
+  const Bytes level = ExpectedLevelFile();
+  // The level file's items as they stand: its document item (after the version and count, up to
+  // the section's head), then a section without a tree, the file's section, and another one.
+  FileBytes section;
+  ExpectSectionItemHead(section);
+  const std::size_t nDocumentEnd =
+      std::search(level.begin() + 10, level.end(), section.b.begin(), section.b.end()) - level.begin();
+  x.b.insert(x.b.end(), level.begin() + 6, level.begin() + static_cast<std::ptrdiff_t>(nDocumentEnd));
+  ExpectSectionItemHead(x);
+  x.D(1);  // no tree
+  x.b.insert(x.b.end(), level.begin() + static_cast<std::ptrdiff_t>(nDocumentEnd), level.end());
+  ExpectSectionItemHead(x);
+  x.D(1);
+  WriteFile(x.b);
   ASSERT_TRUE(OpenSample());
   EXPECT_EQ(MessageIds(), std::vector<unsigned>{32801});
+  auto& t = CQLTTemplate::Instance();
   ASSERT_EQ(t.GetCount(), 2);
   EXPECT_EQ(static_cast<CQLTRepFormat*>(t.GetItem(1)->GetFormat())->m_strName, "Tables");
+  ASSERT_TRUE(t.GetItem(1)->HasTree());
+}
+
+// A section with nothing ticked has no tree in memory. Saved, it keeps its place: its object
+// type's node is written alone and unselected, in either layout, and reads back without a message.
+TEST_F(TemplateFile, ASectionWithNothingTickedIsSavedAndReadBack) {
+  for (int nLayout : {1, 2}) {
+    auto& t = CQLTTemplate::Instance();
+    BuildTemplate(t);
+    auto* bare = new CQLTRepFormat();
+    bare->m_strName = "Views";
+    const fake::FakeID view(300);
+    t.m_arrItems.insert(t.m_arrItems.begin() + 1, new CQLTTemplateItem(&view, nullptr, bare));
+    ASSERT_TRUE(t.Save(nLayout));
+    const Bytes saved = ReadFile();
+    ASSERT_TRUE(OpenSample());
+    EXPECT_TRUE(ui->messages.empty()) << "layout " << nLayout;
+    ASSERT_EQ(t.GetCount(), 3) << "layout " << nLayout;
+    const CQLTTemplateItem& item = *t.GetItem(1);
+    EXPECT_EQ(static_cast<CQLTRepFormat*>(item.GetFormat())->m_strName, "Views");
+    EXPECT_TRUE(item.GetID()->IsEqual(view));
+    ASSERT_TRUE(item.HasTree());
+    const CQueryNode& root = *item.GetTree()->GetRoot();
+    EXPECT_TRUE(root.m_info.m_pID->IsEqual(view));
+    EXPECT_EQ(root.m_info.m_bSelected, 0);
+    EXPECT_TRUE(root.m_arrChildren.empty());
+    // Saved again as read, the file does not change.
+    ASSERT_TRUE(t.Save(0));
+    EXPECT_EQ(ReadFile(), saved) << "layout " << nLayout;
+  }
 }
 
 // A tree of its root alone survives the level layout.
