@@ -1,7 +1,7 @@
 // The template editor as a user meets it, opened from the browser on a real model: a new template
 // made with the mouse and the keyboard alone (a section from "Available Sections", three ticked
 // properties, a column dragged above another, the section's font, a column deleted), and closed
-// with unsaved edits (Cancel keeps it open, No closes it without saving).
+// with unsaved edits (Cancel keeps it open, No closes it without saving); Save As in both layouts.
 #include <gtest/gtest.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
@@ -13,6 +13,8 @@
 #include <wx/vlbox.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "modelhost/host.h"
@@ -144,6 +146,27 @@ class EditorWindow : public ::testing::Test {
     CQLTModelHost::Instance().Connect(&modelhost::Factory);
   }
 
+  // The browser on the reports folder; its New opens the editor, where editorScript runs. Once the
+  // editor has closed, browserScript checks the browser's template list, and the browser closes.
+  void NewFromBrowser(const std::function<void(wxWindow*)>& editorScript,
+                      const std::function<void(wxListBox*)>& browserScript) {
+    RunModal([&] { ShowTemplateBrowser(); },
+             [&] {
+               wxWindow* pBrowser = WaitForWindow("Report Templates");
+               ASSERT_NE(pBrowser, nullptr);
+               auto* pTemplates = Control<wxListBox>(pBrowser, 1030);
+               ASSERT_NE(pTemplates, nullptr);
+               {
+                 CWhenShown editor(IsEditor, editorScript, CloseEditor, 30s);
+                 Click(pBrowser->FindWindow(1027));
+                 EXPECT_TRUE(WaitUntil([&] { return editor.Ran() && !FindShownWindow("Properties"); }, 120s));
+               }
+               browserScript(pTemplates);
+               Click(pBrowser->FindWindow(wxID_CLOSE));
+             },
+             180s);
+  }
+
   std::string reports, settings;
   std::shared_ptr<const modelhost::Model> model;
   std::unique_ptr<modelhost::ModelInterface> host;
@@ -238,23 +261,129 @@ TEST_F(EditorWindow, NewTemplateMadeWithMouseAndKeysAsksBeforeClosing) {
     EXPECT_TRUE(bEditorClosed);
   };
 
-  RunModal([&] { ShowTemplateBrowser(); },
-           [&] {
-             wxWindow* pBrowser = WaitForWindow("Report Templates");
-             ASSERT_NE(pBrowser, nullptr);
-             auto* pTemplates = Control<wxListBox>(pBrowser, 1030);
-             ASSERT_NE(pTemplates, nullptr);
-             {
-               CWhenShown editor(IsEditor, editorScript, CloseEditor, 30s);
-               Click(pBrowser->FindWindow(1027));
-               EXPECT_TRUE(WaitUntil([&] { return editor.Ran() && !FindShownWindow("Properties"); }, 120s));
-             }
-             // Nothing was saved: the list stays empty.
-             EXPECT_EQ(pTemplates->GetCount(), 0u);
-             Click(pBrowser->FindWindow(wxID_CLOSE));
-           },
-           180s);
+  NewFromBrowser(editorScript, [](wxListBox* pTemplates) {
+    // Nothing was saved: the list stays empty.
+    EXPECT_EQ(pTemplates->GetCount(), 0u);
+  });
   ASSERT_TRUE(bEditorClosed);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The template saved as name.qlt, through its JSON form and back: the JSON (to check its tree
+// layout) and the bytes `template build` writes from it.
+struct SRoundTrip {
+  std::string json, rebuilt;
+};
+SRoundTrip ThroughJson(const std::string& folder, const std::string& name) {
+  const std::string saved = folder + "/" + name + ".qlt", json = folder + "/" + name + ".json",
+                    rebuilt = folder + "/rebuilt-" + name + ".qlt";
+  std::string err;
+  EXPECT_EQ(RunProgram({QUILLET_PROGRAM, "template", "dump", saved, "-o", json}, {}, &err), 0) << err;
+  EXPECT_EQ(RunProgram({QUILLET_PROGRAM, "template", "build", json, "--model", kModel, "-o", rebuilt}, {}, &err),
+            0)
+      << err;
+  return {FileBytes(json), FileBytes(rebuilt)};
+}
+
+TEST_F(EditorWindow, SaveAsWritesBothLayoutsAsTheirJsonFormBuildsThem) {
+  bool bEditorClosed = false;
+
+  auto editorScript = [&](wxWindow* pEditor) {
+    auto* pSections = Control<wxTreeCtrl>(pEditor, 1069);
+    auto* pList = FindDescendant<wxVListBox>(pEditor);
+    ASSERT_TRUE(pSections && pList);
+    const wxTreeItemId schema = FindChild(pSections, pSections->GetRootItem(), "Schema");
+    ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
+    ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
+    Click(pEditor->FindWindow(1038));
+    ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().GetCount() == 2; }, 3s));
+    ASSERT_FALSE(CQLTTemplate::Instance().IsSaved());
+    // Two properties ticked in the section's sheet; the second section added below keeps none.
+    KeysTo(pList);
+    PressKey(WXK_RETURN);
+    wxWindow* pSheet = WaitForWindow("Properties", 5s);
+    ASSERT_NE(pSheet, nullptr);
+    auto* pTree = Control<wxTreeCtrl>(pSheet, 1039);
+    ASSERT_NE(pTree, nullptr);
+    for (const char* name : {"Name", "SQL"}) {
+      const wxTreeItemId item = FindChild(pTree, pTree->GetRootItem(), name);
+      ClickTreeItem(pTree, item, true);
+      ASSERT_TRUE(WaitUntil([&] { return pTree->GetItemState(item) == 1; }, 3s)) << name << " ticked";
+    }
+
+    // Save As from the keyboard; the chooser's first file type is the older layout.
+    {
+      CFileChooserAnswer answer(reports + "/first", 0);
+      KeysTo(pList);
+      PressKey('S', wxMOD_CONTROL | wxMOD_SHIFT);
+      ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().IsSaved(); }, 5s)) << "Save As saved";
+      EXPECT_EQ(answer.Asked(), 1);
+      EXPECT_TRUE(answer.Saves());
+      EXPECT_EQ(answer.FileTypes(), "Quillet 1.1|*.qlt|Quillet|*.qlt");
+    }
+    EXPECT_TRUE(fs::exists(reports + "/first.qlt")) << "the name typed without .qlt gets it";
+    EXPECT_EQ(dynamic_cast<wxFrame*>(pEditor)->GetTitle(), "Quillet - " + reports + "/first");
+
+    // Save As again, the second file type: the level layout.
+    {
+      CFileChooserAnswer answer(reports + "/second.qlt", 1);
+      PressKey('S', wxMOD_CONTROL | wxMOD_SHIFT);
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(reports + "/second.qlt"); }, 5s));
+      EXPECT_EQ(answer.Asked(), 1);
+    }
+    EXPECT_TRUE(CQLTTemplate::Instance().IsSaved());
+
+    // A change (a second section), then Save: the template has its file now, so no chooser opens.
+    ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
+    ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
+    Click(pEditor->FindWindow(1038));
+    ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().GetCount() == 3; }, 3s));
+    ASSERT_FALSE(CQLTTemplate::Instance().IsSaved());
+    {
+      CFileChooserAnswer none("");
+      const std::string before = FileBytes(reports + "/second.qlt");
+      PressKey('S', wxMOD_CONTROL);
+      ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().IsSaved(); }, 5s)) << "Save saved";
+      EXPECT_EQ(none.Asked(), 0);
+      EXPECT_NE(FileBytes(reports + "/second.qlt"), before);
+    }
+
+    // Save As cancelled in the chooser writes nothing and keeps the template modified.
+    KeysTo(pList);
+    ClickLine(pList, ItemLine(2));
+    PressKey(WXK_DELETE);
+    ASSERT_TRUE(WaitUntil([] { return !CQLTTemplate::Instance().IsSaved(); }, 3s));
+    EXPECT_EQ(CQLTTemplate::Instance().GetCount(), 2);
+    {
+      CFileChooserAnswer cancel("");
+      PressKey('S', wxMOD_CONTROL | wxMOD_SHIFT);
+      ASSERT_TRUE(WaitUntil([&] { return cancel.Asked() == 1; }, 5s));
+    }
+    EXPECT_FALSE(CQLTTemplate::Instance().IsSaved());
+    {
+      CDialogAnswerer no("Quillet", wxID_NO);
+      PressKey(WXK_ESCAPE);
+      bEditorClosed = WaitUntil([&] { return !pEditor->IsShown(); }, 5s);
+    }
+  };
+
+  NewFromBrowser(editorScript, [](wxListBox* pTemplates) {
+    // The browser lists what the editor saved.
+    EXPECT_TRUE(WaitUntil([&] { return pTemplates->GetCount() == 2u; }, 3s));
+  });
+  ASSERT_TRUE(bEditorClosed);
+
+  // Each saved file is what its JSON form builds, byte for byte, in the layout it was saved in.
+  const SRoundTrip first = ThroughJson(reports, "first"), second = ThroughJson(reports, "second");
+  EXPECT_NE(first.json.find("\"treeLayout\": \"path\""), std::string::npos) << first.json.substr(0, 200);
+  EXPECT_NE(second.json.find("\"treeLayout\": \"level\""), std::string::npos) << second.json.substr(0, 200);
+  EXPECT_EQ(first.rebuilt, FileBytes(reports + "/first.qlt"));
+  EXPECT_EQ(second.rebuilt, FileBytes(reports + "/second.qlt"));
+  EXPECT_NE(FileBytes(reports + "/first.qlt"), FileBytes(reports + "/second.qlt"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -152,6 +154,42 @@ CDialogAnswerer::~CDialogAnswerer() {
 
 bool CDialogAnswerer::Answered() const { return m_pState->bAnswered; }
 const wxString& CDialogAnswerer::Message() const { return m_pState->message; }
+
+struct CFileChooserAnswer::SState : wxModalDialogHook {
+  std::string path;
+  int nFileType = 0;
+  int nAsked = 0;
+  wxString title, fileTypes;
+  bool bSaves = false;
+
+  int Enter(wxDialog* pDialog) override {
+    auto* pChooser = dynamic_cast<wxFileDialog*>(pDialog);
+    if (!pChooser) return wxID_NONE;  // any other dialog is shown as usual
+    ++nAsked;
+    title = pChooser->GetMessage();  // the chooser's title
+    fileTypes = pChooser->GetWildcard();
+    bSaves = pChooser->HasFlag(wxFD_SAVE);
+    if (path.empty()) return wxID_CANCEL;
+    pChooser->SetPath(wxString::FromUTF8(path));
+    pChooser->SetFilterIndex(nFileType);
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+CFileChooserAnswer::CFileChooserAnswer(const std::string& path, int nFileType) : m_pState(new SState) {
+  m_pState->path = path;
+  m_pState->nFileType = nFileType;
+  m_pState->Register();
+}
+CFileChooserAnswer::~CFileChooserAnswer() {
+  m_pState->Unregister();
+  delete m_pState;
+}
+int CFileChooserAnswer::Asked() const { return m_pState->nAsked; }
+const wxString& CFileChooserAnswer::Title() const { return m_pState->title; }
+const wxString& CFileChooserAnswer::FileTypes() const { return m_pState->fileTypes; }
+bool CFileChooserAnswer::Saves() const { return m_pState->bSaves; }
 
 namespace {
 

@@ -53,6 +53,25 @@ class CDialogAnswerer {
   SState* m_pState;
 };
 
+// The platform's file chooser is not a window of the toolkit's, so no click can reach it. While
+// this lives, every file dialog is answered through the toolkit's modal-dialog hook before it is
+// shown, as a user would answer it: a path typed and a file type picked from the chooser's list
+// (OK), or, with an empty path, Cancel. What the program asked is kept for checks.
+class CFileChooserAnswer {
+ public:
+  CFileChooserAnswer(const std::string& path, int nFileType = 0);
+  ~CFileChooserAnswer();
+  int Asked() const;
+  // The last chooser's title, its file types ("label|pattern|..."), and whether it saves.
+  const wxString& Title() const;
+  const wxString& FileTypes() const;
+  bool Saves() const;
+
+ private:
+  struct SState;
+  SState* m_pState;
+};
+
 // A left click (or, with bDouble, a double click) at point, in pWindow's client coordinates.
 void ClickAt(wxWindow* pWindow, const wxPoint& point, bool bDouble = false);
 // A right click at point, in pWindow's client coordinates.

@@ -275,4 +275,52 @@ TEST_F(PreferencesSheet, GeneralPagePreviewsTheLogo) {
   });
 }
 
+// "Change Logo" asks the platform's chooser for a picture: Cancel changes nothing, a file that is
+// no picture is refused with the program's message, a picture becomes the logo and is previewed.
+TEST_F(PreferencesSheet, ChangeLogoTakesAPictureAndRefusesAnythingElse) {
+  const std::string picture = reports + "/logo.png";
+  ASSERT_TRUE(wxImage(300, 100).SaveFile(picture, wxBITMAP_TYPE_PNG));
+  const std::string text = reports + "/logo.txt";
+  std::ofstream(text) << "not a picture";
+  CQLTPreferences& prefs = CQLTPreferences::Instance();
+  prefs.m_bLogo = true;
+  prefs.m_bInternalLogo = true;
+  prefs.m_strLogoFile = "";
+  WithEditor([&](wxWindow* pEditor) {
+    WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+      ClickTab(pBook, kGeneral);
+      wxWindow* pPage = pBook->GetPage(kGeneral);
+      auto* pLogo = Control<wxStaticBitmap>(pPage, 1137);
+      auto* pFile = Control<wxTextCtrl>(pPage, 1139);
+      ASSERT_TRUE(pLogo && pFile);
+      {
+        CFileChooserAnswer cancel("");
+        Click(pPage->FindWindow(1138));
+        ASSERT_TRUE(WaitUntil([&] { return cancel.Asked() == 1; }, 3s));
+        EXPECT_EQ(cancel.Title(), "Change Logo");
+        EXPECT_FALSE(cancel.Saves());
+      }
+      EXPECT_EQ(pFile->GetValue(), "Internal");
+      {
+        CFileChooserAnswer notAPicture(text);
+        CDialogAnswerer refused("Quillet", wxID_OK);
+        Click(pPage->FindWindow(1138));
+        ASSERT_TRUE(WaitUntil([&] { return refused.Answered(); }, 5s));
+        EXPECT_EQ(refused.Message(), "Not a vaild image format!");
+      }
+      EXPECT_EQ(pFile->GetValue(), "Internal");
+      {
+        CFileChooserAnswer answer(picture);
+        Click(pPage->FindWindow(1138));
+        ASSERT_TRUE(WaitUntil([&] { return pFile->GetValue() == wxString(picture); }, 3s));
+      }
+      EXPECT_EQ(pLogo->GetBitmap().GetSize(), wxSize(150, 50));
+      Click(pSheet->FindWindow(wxID_OK));
+      EXPECT_TRUE(WaitUntil([] { return FindShownWindow("Quillet Preferences") == nullptr; }, 3s));
+    });
+  });
+  EXPECT_FALSE(prefs.m_bInternalLogo);
+  EXPECT_EQ(prefs.m_strLogoFile, picture);
+}
+
 }  // namespace

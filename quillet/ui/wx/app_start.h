@@ -6,6 +6,8 @@
 
 #include "quillet/ui/desktop.h"
 
+class wxFileDialog;
+
 // An entry point of the desktop object, found by the library with dlsym.
 #define QLT_DESKTOP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,3 +23,8 @@ inline CString FromWx(const wxString& text) {
 
 // A string-table text as the toolkit's string.
 inline wxString LoadWxString(unsigned nId) { return ToWx(DesktopLibrary().LoadString(nId)); }
+
+// The file a file dialog ended with OK on. A dialog that was answered without being shown (the
+// toolkit's modal hook, as the window tests answer the platform's chooser) has no selection of its
+// own to report: its file is then the folder and name it was given.
+wxString ChosenPath(const wxFileDialog& dialog);

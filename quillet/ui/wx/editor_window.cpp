@@ -242,7 +242,7 @@ std::optional<SChosenFile> CWxEditorFrame::ChooseFile(bool bSave, const CString&
   wxFileDialog dialog(this, ToWx(strTitle), ToWx(strFolder), wxString(), filter,
                       bSave ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return SChosenFile{FromWx(dialog.GetPath()), dialog.GetFilterIndex()};
+  return SChosenFile{FromWx(ChosenPath(dialog)), dialog.GetFilterIndex()};
 }
 
 void CWxEditorFrame::SetBusy(bool bBusy) {

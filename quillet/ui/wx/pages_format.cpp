@@ -417,13 +417,15 @@ void CWxFormatPage::BuildGeneralPage() {
     wxFileDialog dialog(this, "Change Logo", wxString(), wxString(), filter,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return;
+    const wxString path = ChosenPath(dialog);
     wxImage image;
-    if (!image.LoadFile(dialog.GetPath())) {
+    const wxLogNull quiet;  // the refusal below says it once, in the program's own box
+    if (!image.LoadFile(path)) {
       // The program's own message box, as every other message of the desktop ("Not a vaild image format!").
       CWxUIServices().MessageBox(FromWx(LoadWxString(32889)), MsgButtons::OK, MsgIcon::Error);
       return;
     }
-    const CString strPath = FromWx(dialog.GetPath());
+    const CString strPath = FromWx(path);
     m_controller.Edit([&](SPageValues& v) {
       v.strLogoFile = strPath;
       v.bInternalLogo = false;
