@@ -72,7 +72,12 @@ int Run(SRunOutcome& outcome) {
         return 0;
       }
 
+      // A section saved with nothing ticked reads back as its object type's node alone, unselected:
+      // it is the same section as one that has no tree yet, and runs as one.
       const CQueryTree* pTree = pItem->GetTree();
+      if (pTree && pTree->GetRoot() && !pTree->GetRoot()->m_info.m_bSelected &&
+          pTree->GetRoot()->m_arrChildren.empty())
+        pTree = nullptr;
       MopPtr pMop(pTree ? pHost->GetObjectProperties(pItem->GetID()) : nullptr);
       if (!pMop) {
         // No columns chosen, or an object type the host no longer knows: the section stays empty,

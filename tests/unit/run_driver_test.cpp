@@ -140,7 +140,8 @@ TEST_F(RunDriver, OnlyTheDocumentItemWritesNothing) {
   EXPECT_FALSE(fs::exists(Output()));
 }
 
-// Sections without columns: one line each, the question, and nothing written.
+// Sections without columns: one line each, the question, and nothing written; the same once the
+// template was saved and read back.
 TEST_F(RunDriver, SectionsWithoutColumns) {
   auto& t = CQLTTemplate::Instance();
   t.Clear();
@@ -156,8 +157,24 @@ TEST_F(RunDriver, SectionsWithoutColumns) {
   EXPECT_EQ(ui->messages[0].strText, LoadString(32830));
   EXPECT_EQ(ui->messages[0].buttons, MsgButtons::YesNo);
   ASSERT_EQ(ui->shownErrors.size(), 1u);
-  EXPECT_EQ(ui->shownErrors[0],
-            LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) + "'Diagrams' section(2)\n");
+  const CString strErrors =
+      LoadString(32848) + "'Tables' section(1)\n" + LoadString(32848) + "'Diagrams' section(2)\n";
+  EXPECT_EQ(ui->shownErrors[0], strErrors);
+  EXPECT_FALSE(fs::exists(Output()));
+
+  // Saved and read back, the sections hold their object type's node alone, and run the same way.
+  ASSERT_TRUE(t.Save(2));
+  t.Clear();
+  t.SetFileName("report", "qlt");
+  ASSERT_TRUE(t.Open());
+  ASSERT_EQ(t.GetCount(), 3);
+  ASSERT_TRUE(t.GetItem(1)->HasTree());
+  ui->messages.clear();
+  ui->shownErrors.clear();
+  ui->answers = {IDYES};
+  EXPECT_EQ(RunReport(), 0);
+  ASSERT_EQ(ui->shownErrors.size(), 1u);
+  EXPECT_EQ(ui->shownErrors[0], strErrors);
   EXPECT_FALSE(fs::exists(Output()));
 }
 
