@@ -82,6 +82,9 @@ class BrowserWindow : public ::testing::Test {
 TEST_F(BrowserWindow, ListsSelectsRunsHtmlAndRemovesWithCancelFirst) {
   BuildExample("sql-tables", reports);
   BuildExample("schema-overview", reports);
+  // A third entry, last in the list: deleting the last entry is where the list would move its
+  // selection up to the one before.
+  fs::copy_file(reports + "/schema-overview.qlt", reports + "/zz-copy.qlt");
   ASSERT_TRUE(PrepareBrowser(reports));
   int nHelpContext = 0;
   g_pHelpContext = &nHelpContext;
@@ -95,7 +98,7 @@ TEST_F(BrowserWindow, ListsSelectsRunsHtmlAndRemovesWithCancelFirst) {
              auto* pDefinition = Control<wxTextCtrl>(pWindow, 1036);
              auto* pType = Control<wxChoice>(pWindow, 1081);
              ASSERT_TRUE(pList && pDefinition && pType);
-             ASSERT_EQ(pList->GetCount(), 2u);
+             ASSERT_EQ(pList->GetCount(), 3u);
              EXPECT_EQ(pList->GetString(0), "schema-overview.qlt");
              EXPECT_EQ(pList->GetString(1), "sql-tables.qlt");
              EXPECT_EQ(pType->GetStringSelection(), "NONE");
@@ -127,24 +130,30 @@ TEST_F(BrowserWindow, ListsSelectsRunsHtmlAndRemovesWithCancelFirst) {
              EXPECT_TRUE(pWindow->IsEnabled()) << "enabled again after the run";
 
              // Remove: Cancel keeps the file, OK deletes it.
-             SelectRow(pList, 0);
+             SelectRow(pList, 2);
              {
                CDialogAnswerer cancel("Quillet", wxID_CANCEL);
                Click(pWindow->FindWindow(1029));
                EXPECT_TRUE(WaitUntil([&] { return cancel.Answered(); }));
                EXPECT_EQ(cancel.Message(), "Are you sure you want to delete the selected report template?");
              }
-             EXPECT_TRUE(fs::exists(reports + "/schema-overview.qlt"));
-             EXPECT_EQ(pList->GetCount(), 2u);
-             SelectRow(pList, 0);
+             EXPECT_TRUE(fs::exists(reports + "/zz-copy.qlt"));
+             EXPECT_EQ(pList->GetCount(), 3u);
+             SelectRow(pList, 2);
              {
                CDialogAnswerer ok("Quillet", wxID_OK);
                Click(pWindow->FindWindow(1029));
                EXPECT_TRUE(WaitUntil([&] { return ok.Answered(); }));
              }
-             EXPECT_TRUE(WaitUntil([&] { return pList->GetCount() == 1u; }));
-             EXPECT_FALSE(fs::exists(reports + "/schema-overview.qlt"));
+             EXPECT_TRUE(WaitUntil([&] { return pList->GetCount() == 2u; }));
+             EXPECT_FALSE(fs::exists(reports + "/zz-copy.qlt"));
              EXPECT_TRUE(fs::exists(reports + "/sql-tables.qlt"));
+             // Nothing is selected after a deletion (the list does not move on to the next entry),
+             // so Edit, Remove and Run are off and the definition is empty.
+             EXPECT_EQ(pList->GetSelection(), wxNOT_FOUND);
+             for (int nButton : {1024, 1028, 1029})
+               EXPECT_FALSE(pWindow->FindWindow(nButton)->IsEnabled()) << nButton;
+             EXPECT_EQ(pDefinition->GetValue(), "");
 
              Click(pWindow->FindWindow(wxID_CLOSE));
            });

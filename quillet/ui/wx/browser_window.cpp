@@ -122,6 +122,9 @@ void CWxBrowserWindow::SetTemplateNames(const std::vector<CString>& names) {
 void CWxBrowserWindow::RemoveTemplateName(int nIndex) {
   if (nIndex >= 0 && nIndex < static_cast<int>(m_pTemplates->GetCount()))
     m_pTemplates->Delete(static_cast<unsigned>(nIndex));
+  // The platform's list moves its selection to the next entry without telling anyone: after a
+  // deletion nothing is selected, as the buttons and the empty definition say.
+  m_pTemplates->SetSelection(wxNOT_FOUND);
 }
 
 int CWxBrowserWindow::GetSelectedTemplate() { return m_pTemplates->GetSelection(); }
