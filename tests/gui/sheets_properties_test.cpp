@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/textctrl.h>
 
 #include "quillet/template/template.h"
@@ -246,6 +247,36 @@ TEST_F(PropertiesSheet, ExportPageShowsTheGroupOfTheChosenTypeAndKeepsItsSetting
     EXPECT_EQ(pDoc->m_TextExport.m_nDelimiter, QLT_DELIM_OTHER);
     Click(pPage->FindWindow(1107));  // No Duplicates
     EXPECT_TRUE(WaitUntil([&] { return !pDoc->m_TextExport.m_bDuplicates; }, 2s));
+  });
+}
+
+// A line wider than the layout list scrolls sideways, as far as the widest line reaches; the
+// range follows the lines as they change.
+TEST_F(PropertiesSheet, ALongNameScrollsTheLayoutListSideways) {
+  UseExample("sql-tables");
+  WithEditor([&](wxWindow* pEditor) {
+    wxVListBox* pList = LayoutList(pEditor);
+    ASSERT_NE(pList, nullptr);
+    const int nBefore = pList->GetScrollRange(wxHORIZONTAL);
+    const int nLine = FindLine(Editor(), QLT_ENTRY_SECTION, "'Tables' section");
+    wxWindow* pSheet = OpenPropertiesOn(pList, nLine);
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 1);
+    auto* pName = Control<wxTextCtrl>(pBook->GetPage(1), 1054);
+    ASSERT_NE(pName, nullptr);
+    const wxString name(80, 'W');
+    TypeText(pName, name);
+    ASSERT_TRUE(WaitUntil([&] { return pList->GetScrollRange(wxHORIZONTAL) > nBefore; }, 3s));
+    // The range holds the whole line: its text alone is wider than the list.
+    wxClientDC dc(pList);
+    dc.SetFont(pList->GetFont().Bold());
+    EXPECT_GT(pList->GetScrollRange(wxHORIZONTAL), dc.GetTextExtent(name).x);
+    EXPECT_GT(pList->GetScrollRange(wxHORIZONTAL), pList->GetScrollThumb(wxHORIZONTAL));
+    EXPECT_EQ(pList->GetScrollThumb(wxHORIZONTAL), pList->GetClientSize().x);
+    Screenshot("layout-list-long-line");
+    TypeText(pName, "Tables");
+    EXPECT_TRUE(WaitUntil([&] { return pList->GetScrollRange(wxHORIZONTAL) == nBefore; }, 3s));
   });
 }
 

@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #include "quillet/resources/string_ids.h"
 #include "quillet/ui/wx/app_start.h"
 #include "quillet/ui/wx/font_colours.h"
@@ -22,7 +24,7 @@ int LineHeight(wxWindow* pWindow, const wxFont& font) {
 }  // namespace
 
 CWxLayoutList::CWxLayoutList(wxWindow* pParent, CQLTMainDlg& controller)
-    : wxVListBox(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN | wxWANTS_CHARS),
+    : wxVListBox(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN | wxWANTS_CHARS | wxHSCROLL),
       m_controller(controller) {
   // The stock GUI font, bold at 12/10 of its size, and as it is.
   m_normalFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -40,13 +42,76 @@ CWxLayoutList::CWxLayoutList(wxWindow* pParent, CQLTMainDlg& controller)
   Bind(wxEVT_RIGHT_DOWN, &CWxLayoutList::OnRightDown, this);
   Bind(wxEVT_LEFT_DCLICK, &CWxLayoutList::OnDoubleClick, this);
   Bind(wxEVT_KEY_DOWN, &CWxLayoutList::OnKey, this);
+  Bind(wxEVT_SIZE, &CWxLayoutList::OnSize, this);
+  for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                           wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                           wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &CWxLayoutList::OnScrollSideways, this);
 }
 
 void CWxLayoutList::Reload() {
   const size_t nTop = GetVisibleRowsBegin();
   SetItemCount(static_cast<size_t>(m_controller.List().GetCount()));
   if (GetItemCount() > 0) ScrollToRow(std::min(nTop, GetItemCount() - 1));
+  UpdateHorizontalRange();
   RefreshAll();
+}
+
+void CWxLayoutList::UpdateHorizontalRange() {
+  m_nExtent = 0;
+  if (!m_bDetached) {
+    wxClientDC dc(this);
+    const CQLTSelectionList& list = m_controller.List();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const SLayoutEntry& entry = list.GetEntry(i);
+      dc.SetFont(LayoutStyle(entry.nKind).bBold ? m_boldFont : m_normalFont);
+      const int nWidth = LayoutLeftOffset(entry.nLevel) + dc.GetTextExtent(ToWx(entry.strText)).x +
+                         dc.GetCharWidth();
+      m_nExtent = std::max(m_nExtent, nWidth);
+    }
+  }
+  const int nClient = GetClientSize().x;
+  m_nScrollX = std::max(0, std::min(m_nScrollX, m_nExtent - nClient));
+  if (m_nExtent > nClient)
+    SetScrollbar(wxHORIZONTAL, m_nScrollX, nClient, m_nExtent);
+  else
+    SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+}
+
+void CWxLayoutList::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  UpdateHorizontalRange();
+  Refresh();
+}
+
+void CWxLayoutList::OnScrollSideways(wxScrollWinEvent& event) {
+  if (event.GetOrientation() != wxHORIZONTAL) {
+    event.Skip();  // the list scrolls its lines itself
+    return;
+  }
+  const int nClient = GetClientSize().x;
+  const int nLine = std::max(GetCharWidth() * 4, 8);
+  int nPos = m_nScrollX;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_SCROLLWIN_TOP)
+    nPos = 0;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM)
+    nPos = m_nExtent;
+  else if (type == wxEVT_SCROLLWIN_LINEUP)
+    nPos -= nLine;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+    nPos += nLine;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP)
+    nPos -= nClient;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+    nPos += nClient;
+  else
+    nPos = event.GetPosition();
+  nPos = std::max(0, std::min(nPos, m_nExtent - nClient));
+  if (nPos == m_nScrollX) return;
+  m_nScrollX = nPos;
+  SetScrollPos(wxHORIZONTAL, m_nScrollX);
+  Refresh();
 }
 
 wxCoord CWxLayoutList::OnMeasureItem(size_t n) const {
@@ -70,7 +135,8 @@ void CWxLayoutList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
   dc.SetTextForeground(IsSelected(n) ? *wxWHITE : ToColour(style.crText));
   const wxString text = ToWx(entry.strText);
   const wxSize extent = dc.GetTextExtent(text);
-  dc.DrawText(text, rect.x + LayoutLeftOffset(entry.nLevel), rect.y + (rect.height - extent.y) / 2);
+  dc.DrawText(text, rect.x - m_nScrollX + LayoutLeftOffset(entry.nLevel),
+              rect.y + (rect.height - extent.y) / 2);
 }
 
 void CWxLayoutList::OnDrawSeparator(wxDC& dc, wxRect& rect, size_t n) const {

@@ -1,5 +1,6 @@
 // The editor's "Report Layout:" list: one line per entry of the controller's outline, drawn in the
-// entry's font, colour and indent, with an insertion mark while an entry is dragged.
+// entry's font, colour and indent, with an insertion mark while an entry is dragged. The list
+// scrolls sideways as far as its widest line reaches.
 #pragma once
 
 #include <wx/vlbox.h>
@@ -30,6 +31,10 @@ class CWxLayoutList : public wxVListBox {
   void OnRightDown(wxMouseEvent& event);
   void OnDoubleClick(wxMouseEvent& event);
   void OnKey(wxKeyEvent& event);
+  // The widest line (indent and text, with an average character to spare) sets the sideways range.
+  void UpdateHorizontalRange();
+  void OnSize(wxSizeEvent& event);
+  void OnScrollSideways(wxScrollWinEvent& event);
   // The line before which a drop at y would go (0 .. count).
   int InsertionLine(int nY) const;
   void EndDrag();
@@ -42,4 +47,6 @@ class CWxLayoutList : public wxVListBox {
   wxPoint m_pressed;
   int m_nInsertBefore = -1;  // where the insertion mark is drawn
   bool m_bDetached = false;
+  int m_nExtent = 0;   // the widest line, in pixels
+  int m_nScrollX = 0;  // how far the lines are scrolled to the left
 };
