@@ -170,6 +170,40 @@ TEST_F(BrowserWindow, ListsSelectsRunsHtmlAndRemovesWithCancelFirst) {
   EXPECT_EQ(nType, 3);
 }
 
+// Browse asks for another reports folder: Cancel keeps the list as it was; a folder chosen shows
+// its templates and its path, and becomes the reports folder.
+TEST_F(BrowserWindow, BrowseListsTheTemplatesOfTheFolderChosen) {
+  BuildExample("sql-tables", reports);
+  const std::string other = TempFolder("other-reports");
+  BuildExample("schema-overview", other);
+  ASSERT_TRUE(PrepareBrowser(reports));
+  RunModal([&] { ShowTemplateBrowser(); },
+           [&] {
+             wxWindow* pWindow = WaitForWindow("Report Templates");
+             ASSERT_NE(pWindow, nullptr);
+             auto* pList = Control<wxListBox>(pWindow, 1030);
+             ASSERT_NE(pList, nullptr);
+             {
+               CFileChooserAnswer cancel("");
+               Click(pWindow->FindWindow(1035));
+               ASSERT_TRUE(WaitUntil([&] { return cancel.Asked() == 1; }, 3s));
+               EXPECT_TRUE(cancel.Title().EndsWith(wxString::FromUTF8(reports))) << cancel.Title();
+             }
+             ASSERT_EQ(pList->GetCount(), 1u);
+             EXPECT_EQ(pList->GetString(0), "sql-tables.qlt");
+             {
+               CFileChooserAnswer answer(other);
+               Click(pWindow->FindWindow(1035));
+               EXPECT_TRUE(WaitUntil(
+                   [&] { return pList->GetCount() == 1u && pList->GetString(0) == "schema-overview.qlt"; }, 3s));
+             }
+             EXPECT_TRUE(pWindow->FindWindow(1073)->GetLabel().Contains(wxString::FromUTF8(other)))
+                 << pWindow->FindWindow(1073)->GetLabel();
+             Click(pWindow->FindWindow(wxID_CLOSE));
+           });
+  EXPECT_EQ(g_strReportDirectory, other + "/");
+}
+
 TEST_F(BrowserWindow, StartQLTShowsItForTheHostsReportsFolder) {
   BuildExample("sql-tables", reports);
   host->SetReportDirectory(reports);

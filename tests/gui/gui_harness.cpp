@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
@@ -163,6 +164,18 @@ struct CFileChooserAnswer::SState : wxModalDialogHook {
   bool bSaves = false;
 
   int Enter(wxDialog* pDialog) override {
+    if (auto* pFolders = dynamic_cast<wxDirDialog*>(pDialog)) {
+      ++nAsked;
+      title = pFolders->GetMessage();
+      fileTypes.clear();
+      bSaves = false;
+      if (path.empty()) return wxID_CANCEL;
+      // The platform's dialog keeps the folder it reports only when the user accepts it; the
+      // toolkit's own record of it (the base class's) is what accepting sets.
+      pFolders->SetPath(wxString::FromUTF8(path));
+      pFolders->wxDirDialogBase::SetPath(wxString::FromUTF8(path));
+      return wxID_OK;
+    }
     auto* pChooser = dynamic_cast<wxFileDialog*>(pDialog);
     if (!pChooser) return wxID_NONE;  // any other dialog is shown as usual
     ++nAsked;

@@ -53,10 +53,11 @@ class CDialogAnswerer {
   SState* m_pState;
 };
 
-// The platform's file chooser is not a window of the toolkit's, so no click can reach it. While
-// this lives, every file dialog is answered through the toolkit's modal-dialog hook before it is
-// shown, as a user would answer it: a path typed and a file type picked from the chooser's list
-// (OK), or, with an empty path, Cancel. What the program asked is kept for checks.
+// The platform's file and folder choosers are not windows of the toolkit's, so no click can reach
+// them. While this lives, every such chooser is answered through the toolkit's modal-dialog hook
+// before it is shown, as a user would answer it: a path typed (and, for files, a file type picked
+// from the chooser's list) and OK, or, with an empty path, Cancel. What the program asked is kept
+// for checks.
 class CFileChooserAnswer {
  public:
   CFileChooserAnswer(const std::string& path, int nFileType = 0);
