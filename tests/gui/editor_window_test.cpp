@@ -283,8 +283,8 @@ SRoundTrip ThroughJson(const std::string& folder, const std::string& name) {
                     rebuilt = folder + "/rebuilt-" + name + ".qlt";
   std::string err;
   EXPECT_EQ(RunProgram({QUILLET_PROGRAM, "template", "dump", saved, "-o", json}, {}, &err), 0) << err;
-  EXPECT_EQ(RunProgram({QUILLET_PROGRAM, "template", "build", json, "--model", kModel, "-o", rebuilt}, {}, &err),
-            0)
+  EXPECT_EQ(
+      RunProgram({QUILLET_PROGRAM, "template", "build", json, "--model", kModel, "-o", rebuilt}, {}, &err), 0)
       << err;
   return {FileBytes(json), FileBytes(rebuilt)};
 }

@@ -19,8 +19,8 @@
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
-#include "tests/unit/temp_folder.h"
 #include "tests/unit/file_size_limit.h"
+#include "tests/unit/temp_folder.h"
 
 namespace {
 

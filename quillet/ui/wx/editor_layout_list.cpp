@@ -24,7 +24,8 @@ int LineHeight(wxWindow* pWindow, const wxFont& font) {
 }  // namespace
 
 CWxLayoutList::CWxLayoutList(wxWindow* pParent, CQLTMainDlg& controller)
-    : wxVListBox(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN | wxWANTS_CHARS | wxHSCROLL),
+    : wxVListBox(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxBORDER_SUNKEN | wxWANTS_CHARS | wxHSCROLL),
       m_controller(controller) {
   // The stock GUI font, bold at 12/10 of its size, and as it is.
   m_normalFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -65,8 +66,8 @@ void CWxLayoutList::UpdateHorizontalRange() {
     for (int i = 0; i < list.GetCount(); ++i) {
       const SLayoutEntry& entry = list.GetEntry(i);
       dc.SetFont(LayoutStyle(entry.nKind).bBold ? m_boldFont : m_normalFont);
-      const int nWidth = LayoutLeftOffset(entry.nLevel) + dc.GetTextExtent(ToWx(entry.strText)).x +
-                         dc.GetCharWidth();
+      const int nWidth =
+          LayoutLeftOffset(entry.nLevel) + dc.GetTextExtent(ToWx(entry.strText)).x + dc.GetCharWidth();
       m_nExtent = std::max(m_nExtent, nWidth);
     }
   }
