@@ -194,8 +194,9 @@ TEST_F(BrowserWindow, BrowseListsTheTemplatesOfTheFolderChosen) {
              {
                CFileChooserAnswer answer(other);
                Click(pWindow->FindWindow(1035));
-               EXPECT_TRUE(WaitUntil(
-                   [&] { return pList->GetCount() == 1u && pList->GetString(0) == "schema-overview.qlt"; }, 3s));
+               ASSERT_TRUE(WaitUntil([&] { return answer.Asked() == 1; }, 3s));
+               ASSERT_EQ(pList->GetCount(), 1u);
+               EXPECT_EQ(pList->GetString(0), "schema-overview.qlt");
              }
              EXPECT_TRUE(pWindow->FindWindow(1073)->GetLabel().Contains(wxString::FromUTF8(other)))
                  << pWindow->FindWindow(1073)->GetLabel();
