@@ -129,6 +129,25 @@ void ClickTreeItem(wxTreeCtrl* pTree, const wxTreeItemId& item, bool bTickBox = 
   ClickAt(pTree, point, bDouble);
 }
 
+// A "Table" section from "Available Sections": the object type clicked, then the arrow button;
+// the template then holds nItems items.
+void AddTableSection(wxWindow* pEditor, wxTreeCtrl* pSections, int nItems) {
+  const wxTreeItemId schema = FindChild(pSections, pSections->GetRootItem(), "Schema");
+  ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
+  ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
+  Click(pEditor->FindWindow(1038));
+  ASSERT_TRUE(WaitUntil([&] { return CQLTTemplate::Instance().GetCount() == nItems; }, 3s));
+}
+
+// Enter on the layout list's selected line opens the properties sheet; its first page is the
+// property tree.
+wxTreeCtrl* OpenPropertyTree(wxVListBox* pList) {
+  KeysTo(pList);
+  PressKey(WXK_RETURN);
+  wxWindow* pSheet = WaitForWindow("Properties", 5s);
+  return pSheet ? Control<wxTreeCtrl>(pSheet, 1039) : nullptr;
+}
+
 class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,12 +200,7 @@ TEST_F(EditorWindow, NewTemplateMadeWithMouseAndKeysAsksBeforeClosing) {
     ASSERT_TRUE(pSections && pList);
     Screenshot("editor-new");
 
-    // A section from "Available Sections": the object type, then the arrow button.
-    const wxTreeItemId schema = FindChild(pSections, pSections->GetRootItem(), "Schema");
-    ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
-    ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
-    Click(pEditor->FindWindow(1038));
-    ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().GetCount() == 2; }, 3s));
+    ASSERT_NO_FATAL_FAILURE(AddTableSection(pEditor, pSections, 2));
     EXPECT_EQ(pList->GetItemCount(), LayoutTexts().size());
     const int nSection = ItemLine(1);
     EXPECT_EQ(pList->GetSelection(), nSection) << "the new section is selected";
@@ -194,12 +208,9 @@ TEST_F(EditorWindow, NewTemplateMadeWithMouseAndKeysAsksBeforeClosing) {
         << "the tree's selection is cleared";
 
     // Enter opens the properties sheet on the section; its first page is the property tree.
-    KeysTo(pList);
-    PressKey(WXK_RETURN);
-    wxWindow* pSheet = WaitForWindow("Properties", 5s);
-    ASSERT_NE(pSheet, nullptr);
-    auto* pTree = Control<wxTreeCtrl>(pSheet, 1039);
+    auto* pTree = OpenPropertyTree(pList);
     ASSERT_NE(pTree, nullptr);
+    wxWindow* pSheet = wxGetTopLevelParent(pTree);
     const wxTreeItemId root = pTree->GetRootItem();
     for (const char* name : {"Name", "Comment", "SQL"}) {
       const wxTreeItemId item = FindChild(pTree, root, name);
@@ -296,18 +307,10 @@ TEST_F(EditorWindow, SaveAsWritesBothLayoutsAsTheirJsonFormBuildsThem) {
     auto* pSections = Control<wxTreeCtrl>(pEditor, 1069);
     auto* pList = FindDescendant<wxVListBox>(pEditor);
     ASSERT_TRUE(pSections && pList);
-    const wxTreeItemId schema = FindChild(pSections, pSections->GetRootItem(), "Schema");
-    ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
-    ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
-    Click(pEditor->FindWindow(1038));
-    ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().GetCount() == 2; }, 3s));
+    ASSERT_NO_FATAL_FAILURE(AddTableSection(pEditor, pSections, 2));
     ASSERT_FALSE(CQLTTemplate::Instance().IsSaved());
     // Two properties ticked in the section's sheet; the second section added below keeps none.
-    KeysTo(pList);
-    PressKey(WXK_RETURN);
-    wxWindow* pSheet = WaitForWindow("Properties", 5s);
-    ASSERT_NE(pSheet, nullptr);
-    auto* pTree = Control<wxTreeCtrl>(pSheet, 1039);
+    auto* pTree = OpenPropertyTree(pList);
     ASSERT_NE(pTree, nullptr);
     for (const char* name : {"Name", "SQL"}) {
       const wxTreeItemId item = FindChild(pTree, pTree->GetRootItem(), name);
@@ -338,10 +341,7 @@ TEST_F(EditorWindow, SaveAsWritesBothLayoutsAsTheirJsonFormBuildsThem) {
     EXPECT_TRUE(CQLTTemplate::Instance().IsSaved());
 
     // A change (a second section), then Save: the template has its file now, so no chooser opens.
-    ClickTreeItem(pSections, FindChild(pSections, schema, "Table"));
-    ASSERT_TRUE(WaitUntil([&] { return pSections->GetSelection().IsOk(); }, 3s));
-    Click(pEditor->FindWindow(1038));
-    ASSERT_TRUE(WaitUntil([] { return CQLTTemplate::Instance().GetCount() == 3; }, 3s));
+    ASSERT_NO_FATAL_FAILURE(AddTableSection(pEditor, pSections, 3));
     ASSERT_FALSE(CQLTTemplate::Instance().IsSaved());
     {
       CFileChooserAnswer none("");

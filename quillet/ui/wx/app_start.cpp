@@ -56,9 +56,11 @@ QLT_DESKTOP_EXPORT int QuilletDesktopStart(CDesktopLibrary* pLibrary, int nVersi
   if (nVersion != kDesktopInterfaceVersion || !pLibrary) return -1;
   g_pLibrary = pLibrary;
   if (!StartToolkit()) return 0;
-  // The logo preview and the object icons are PNG and JPEG pictures.
+  // The object icons are PNG pictures; the logo may be PNG, JPEG or GIF (its file dialog offers
+  // GIF beside JPEG and bitmaps).
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
   return 1;
 }
 

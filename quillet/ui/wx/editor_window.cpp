@@ -44,6 +44,12 @@ wxBitmap ToBitmap(const QLTImage& image) {
   return wxBitmap(out);
 }
 
+// The part of the screen that window is on which windows may use (without panels and docks).
+wxRect ScreenAreaOf(const wxWindow* pWindow) {
+  const int nDisplay = wxDisplay::GetFromWindow(pWindow);
+  return wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+}
+
 }  // namespace
 
 CWxEditorFrame::CWxEditorFrame(CQLTMainDlg& controller)
@@ -271,9 +277,7 @@ void CWxEditorFrame::PlacePropertiesSheet() {
   // Beside the editor where the screen has room, right or left of it. On a smaller screen the
   // sheet goes to the screen's left edge, where it covers at most the "Available Sections" side:
   // the layout list, whose selection the sheet follows, stays in view. Always wholly on screen.
-  const int nDisplay = wxDisplay::GetFromWindow(this);
-  const wxRect screen =
-      wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+  const wxRect screen = ScreenAreaOf(this);
   const wxRect frame = GetScreenRect();
   const wxSize size = m_pSheet->GetSize();
   constexpr int kGap = 8;
@@ -286,9 +290,7 @@ void CWxEditorFrame::PlacePropertiesSheet() {
 }
 
 wxPoint CWxEditorFrame::OnScreen(wxPoint place) const {
-  const int nDisplay = wxDisplay::GetFromWindow(this);
-  const wxRect screen =
-      wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetClientArea();
+  const wxRect screen = ScreenAreaOf(this);
   const wxSize size = m_pSheet->GetSize();
   place.x = std::max(screen.GetLeft(), std::min(place.x, screen.GetRight() + 1 - size.x));
   place.y = std::max(screen.GetTop(), std::min(place.y, screen.GetBottom() + 1 - size.y));

@@ -2,7 +2,6 @@
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/imaggif.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -353,8 +352,6 @@ void CWxFormatPage::BuildGeneralPage() {
   m_pOrganization = new wxTextCtrl(this, 1129);
   pNames->Add(m_pOrganization, 1, wxEXPAND);
   pPage->Add(pNames, 0, wxEXPAND | wxALL, 7);
-  // The file dialog offers GIF pictures beside JPEG and bitmaps: their reader is wanted here.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
   wxStaticBoxSizer* pLogo = new wxStaticBoxSizer(wxVERTICAL, this, "Logo");
   wxWindow* pLB = pLogo->GetStaticBox();
   // The preview: the picture the reports will show, scaled down to the internal logo's size when
