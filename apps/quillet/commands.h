@@ -28,6 +28,7 @@ struct RunRequest {
   int nOutputType = 0;    // 0 keeps the template's
   std::string outFolder;  // empty keeps the template's
   bool bOpen = true;      // hand the report to the desktop's viewer
+  std::string subject;    // what a failure names; empty: the template's path
 };
 // Runs it with the console services of a command-line run (questions get the safe answer, the
 // errors of the run are listed at the end), prints where the report went and returns 0 when the

@@ -102,8 +102,9 @@ int Document(std::span<const std::string> args) {
     }
     CTemporaryFolder temporary;
     const std::string templatePath = temporary.File(stem + ".qlt");
-    if (BuildTemplateFile(form, "the default template of " + session::ShownModel(modelPath), &m, templatePath) < 0)
-      return cli::kExitFailed;
+    // Messages name the template by what it is: its file is temporary and gone after the run.
+    const std::string subject = "the default template of " + session::ShownModel(modelPath);
+    if (BuildTemplateFile(form, subject, &m, templatePath) < 0) return cli::kExitFailed;
 
     // The host remembers the folder of the template last run; a temporary one is not worth it.
     const CString remembered = model.Interface().GetReportDirectory();
@@ -111,6 +112,7 @@ int Document(std::span<const std::string> args) {
     request.templatePath = templatePath;
     request.outFolder = out.value_or(stem + "-docs");
     request.bOpen = !a.Flag("--no-open");
+    request.subject = subject;
     const int nStatus = RunConnected(request);
     model.Interface().SetReportDirectory(remembered);
     return nStatus;

@@ -52,7 +52,7 @@ int RunConnected(const RunRequest& request) {
     if (!outcome.strFailure.empty()) std::fprintf(stderr, "quillet: %s\n", outcome.strFailure.c_str());
     std::fprintf(stderr, "quillet: %s for %s\n",
                  outcome.bCancelled ? "cancelled: no report was written" : "no report was written",
-                 strPath.c_str());
+                 request.subject.empty() ? strPath.c_str() : request.subject.c_str());
     return cli::kExitFailed;
   }
   std::printf("report written to %s\n", outcome.strReportPath.c_str());

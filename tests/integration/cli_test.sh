@@ -420,6 +420,7 @@ group_document() {
   done
 
   cp "$tramways" "$WORK/t/model.json"
+  : >"$WORK/t/a-file"
   # expected status | arguments (split on blanks) | text expected on stderr
   while IFS='|' read -r want args text; do
     CASE="quillet $args"
@@ -432,6 +433,7 @@ group_document() {
 2|document $schema --format docx|unknown format 'docx'
 2|document $WORK/t/missing.sql|no such file
 2|document $schema --out=|--out needs a folder
+1|document $schema --out $WORK/t/a-file --no-open|no report was written for the default template of
 2|template new|missing --model MODEL
 2|template new --model $schema -o $WORK/t/new.txt|ends in .json
 2|template new --model $WORK/t/model.json -o $WORK/t/model.json|it is the model
