@@ -183,6 +183,71 @@ void BM_PdfBindingTables(benchmark::State& state) {
 
 BENCHMARK(BM_PdfBindingTables)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// One cell of a long text written as the generator writes a row taller than a page: blind fits
+// that find the row's height (doubling, then halving back), then the text page after page.
+// state.range(0) is the text's size; state.range(1) 0 for lines of words, 1 for one unbroken
+// word. Time per megabyte stays the same as the text grows: it is broken into lines once.
+void BM_PdfBindingLongCell(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  if (state.range(1) == 0) {
+    for (int line = 0; text.size() < size; ++line)
+      text += "line " + std::to_string(line) + " of the long cell\n";
+    text.resize(size);
+  } else {
+    text.assign(size, 'x');
+  }
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pdf-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "long-cell.pdf").string();
+  int pages = 0;
+  for (auto _ : state) {
+    PDFlib pdf;
+    if (pdf.begin_document(path, "") != 1) {
+      state.SkipWithError(pdf.get_errmsg().c_str());
+      break;
+    }
+    Writer writer(pdf);
+    const std::string options = writer.Options(false);
+    const int flow = pdf.create_textflow(text, options);
+    auto fits = [&](double height) {
+      return pdf.fit_textflow(flow, 77, 0, 531, height, "blind=true") != "_boxfull";
+    };
+    long high = 1;
+    while (!fits(10.0 * static_cast<double>(high))) high *= 2;
+    for (long low = high / 2; high - low > 1;) {
+      const long middle = low + (high - low) / 2;
+      if (fits(10.0 * static_cast<double>(middle)))
+        high = middle;
+      else
+        low = middle;
+    }
+    std::string result = "_boxfull";
+    while (result == "_boxfull") {
+      writer.NewPage();
+      result = pdf.fit_textflow(flow, 77, kReserve, 531, kPageHeight - 72, "blind=false");
+    }
+    pdf.delete_textflow(flow);
+    writer.Footers();
+    pdf.end_document("");
+    pages = writer.Pages();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+  state.counters["pages"] = pages;
+  std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(BM_PdfBindingLongCell)
+    ->Args({1 << 20, 0})
+    ->Args({2 << 20, 0})
+    ->Args({4 << 20, 0})
+    ->Args({200 << 10, 1})
+    ->Args({524289, 1})
+    ->ArgNames({"bytes", "word"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -120,6 +120,12 @@ class PDFlib::Impl {
     std::size_t offset = 0;
     int boxLines = 0;
     double textWidth = 0, textHeight = 0;
+    // A long text keeps its lines once it is broken: the lines of text from keptFrom on in boxes
+    // keptWidth wide, of which keptLine begins at offset. Fits into boxes of that width go on
+    // from there, so a text of many boxes is broken once rather than once per box.
+    std::optional<Layout> kept;
+    std::size_t keptFrom = 0, keptLine = 0;
+    double keptWidth = 0;
   };
 
   struct Action {
@@ -729,25 +735,51 @@ std::string PDFlib::fit_textflow(int textflow, double llx, double lly, double ur
     if (llx > urx) std::swap(llx, urx);
     if (lly > ury) std::swap(lly, ury);
     const TextStyle& style = *flow.style;
-    std::string_view rest = std::string_view(flow.text).substr(flow.offset);
-    const Layout& layout = d.text.Lay(rest, style, urx - llx);
+    const double width = urx - llx;
+    if (flow.kept && flow.keptWidth != width) flow.kept.reset();
+    if (!flow.kept) {
+      flow.keptFrom = flow.offset;
+      flow.keptLine = 0;
+    }
+    // The text the lines count from, and the first line of this box.
+    const std::string_view from = std::string_view(flow.text).substr(flow.keptFrom);
+    const Layout& layout = flow.kept ? *flow.kept : d.text.Lay(from, style, width);
+    const std::size_t firstLine = flow.keptLine;
     const SizedFont& font = d.fonts.Get(style.font);
     double leading = style.size;
     double first = ury - font.ascent;
     std::size_t count = 0;
     int widest = 0;
     // A small tolerance so that a line whose baseline falls exactly on the bottom edge fits.
-    while (count < layout.lines.size() && first - static_cast<double>(count) * leading >= lly - 1e-6) {
-      widest = std::max(widest, layout.lines[count].width);
+    while (firstLine + count < layout.lines.size() &&
+           first - static_cast<double>(count) * leading >= lly - 1e-6) {
+      widest = std::max(widest, layout.lines[firstLine + count].width);
       ++count;
     }
     flow.boxLines = static_cast<int>(count);
     flow.textWidth = static_cast<double>(widest) / PANGO_SCALE;
     flow.textHeight = count == 0 ? 0 : ury - (first - static_cast<double>(count - 1) * leading);
-    bool done = count == layout.lines.size();
+    const std::size_t nextLine = firstLine + count;
+    const bool done = nextLine == layout.lines.size();
+    // Short texts are laid out again when they go on (that is cached and cheap); longer ones keep
+    // their lines.
+    constexpr std::size_t kKeepFrom = 16;
+    if (!done && !flow.kept && layout.lines.size() > kKeepFrom) {
+      flow.kept = layout;
+      flow.keptWidth = width;
+    }
     if (!blind) {
-      d.text.Draw(layout, rest, style, 0, count, llx, first, leading, d.Ops());
-      flow.offset = done ? flow.text.size() : flow.offset + layout.lines[count].start;
+      d.text.Draw(layout, from, style, firstLine, nextLine, llx, first, leading, d.Ops());
+      if (done) {
+        flow.offset = flow.text.size();
+        flow.kept.reset();
+      } else {
+        flow.offset = flow.keptFrom + layout.lines[nextLine].start;
+        if (flow.kept)
+          flow.keptLine = nextLine;
+        else
+          flow.keptFrom = flow.offset;
+      }
     }
     return std::string(done ? "_stop" : "_boxfull");
   });

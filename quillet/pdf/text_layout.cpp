@@ -7,8 +7,9 @@ namespace pdfbinding {
 namespace {
 
 // Caches are dropped whole when they grow past these sizes: cheap, and it bounds memory on
-// reports of any length.
+// reports of any length (and on a single cell of megabytes).
 constexpr std::size_t kMaxPrepared = 1u << 14;
+constexpr std::size_t kMaxPreparedBytes = std::size_t{64} << 20;
 constexpr std::size_t kMaxPangoLayouts = 2048;
 
 // Characters the fast path sets by itself: scripts without complex shaping, no combining marks,
@@ -73,15 +74,19 @@ void AddDecorations(const SizedFont& font, const TextStyle& style, double x, dou
 
 }  // namespace
 
-TextEngine::~TextEngine() {
-  for (auto& [key, layout] : m_pangoLayouts) g_object_unref(layout.pango);
-}
-
 const TextEngine::Prepared& TextEngine::Prepare(std::string_view text, std::uint32_t font) {
   m_key.assign(reinterpret_cast<const char*>(&font), sizeof font);
   m_key.append(text);
   if (auto it = m_prepared.find(m_key); it != m_prepared.end()) return it->second;
-  if (m_prepared.size() >= kMaxPrepared) m_prepared.clear();
+  // What an entry holds: its key, and per character an offset, an advance, a line-end mark and
+  // pango's break attributes.
+  const std::size_t bytes = m_key.size() + text.size() * (sizeof(std::uint32_t) + sizeof(std::int32_t) +
+                                                          sizeof(std::uint8_t) + sizeof(PangoLogAttr));
+  if (m_prepared.size() >= kMaxPrepared || m_preparedBytes + bytes > kMaxPreparedBytes) {
+    m_prepared.clear();
+    m_preparedBytes = 0;
+  }
+  m_preparedBytes += bytes;
   Prepared& prepared = m_prepared[m_key];
   SizedFont& sized = m_fonts.Get(font);
   prepared.fast = true;
@@ -111,7 +116,9 @@ const TextEngine::Prepared& TextEngine::Prepare(std::string_view text, std::uint
 
 // The greedy fill pango does with its wrap mode "word, else character": a line ends at the last
 // break opportunity whose text fits (a blank before the break does not count), else at the last
-// character boundary that fits, with at least one character on every line.
+// character boundary that fits, with at least one character on every line. A line is looked for
+// only as far as the box reaches: once the text so far is wider than the box, no later break can
+// fit, so an unbroken word of any length costs its own length and no more.
 void TextEngine::Break(const Prepared& p, const TextStyle& style, std::int32_t width,
                        std::vector<Line>& lines) const {
   lines.clear();
@@ -130,11 +137,13 @@ void TextEngine::Break(const Prepared& p, const TextStyle& style, std::int32_t w
     }
     for (std::size_t start = paragraph; start < end;) {
       std::size_t best = SIZE_MAX;
-      std::int32_t total = 0;
+      std::int64_t total = 0;
       for (std::size_t q = start + 1; q <= end; ++q) {
+        // Every later break leaves at least the text so far on the line.
+        if (total > width) break;
         total += adv[q - 1];
         if (q != end && !attrs[q].is_line_break) continue;
-        std::int32_t fit = total - (attrs[q - 1].is_white ? adv[q - 1] : 0);
+        std::int64_t fit = total - (attrs[q - 1].is_white ? adv[q - 1] : 0);
         if (fit > width) break;
         best = q;
       }
@@ -143,7 +152,7 @@ void TextEngine::Break(const Prepared& p, const TextStyle& style, std::int32_t w
         for (std::size_t q = start + 1; q <= end; ++q) {
           total += adv[q - 1];
           if (q != end && !attrs[q].is_char_break) continue;
-          std::int32_t fit = total - (attrs[q - 1].is_white ? adv[q - 1] : 0);
+          std::int64_t fit = total - (attrs[q - 1].is_white ? adv[q - 1] : 0);
           if (fit > width) {
             if (best == SIZE_MAX) best = q;
             break;
@@ -192,8 +201,10 @@ PangoLayout* TextEngine::NewPangoLayout(std::string_view text, const TextStyle& 
 }
 
 namespace {
-void LinesOf(PangoLayout* layout, std::string_view text, std::vector<Line>& lines) {
+void LinesOf(PangoLayout* layout, std::string_view text, std::vector<Line>& lines,
+             std::vector<PangoLayoutLine*>* pangoLines = nullptr) {
   lines.clear();
+  if (pangoLines) pangoLines->clear();
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   do {
     PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
@@ -202,12 +213,15 @@ void LinesOf(PangoLayout* layout, std::string_view text, std::vector<Line>& line
     auto start = static_cast<std::uint32_t>(line->start_index);
     lines.push_back(
         Line{start, start + static_cast<std::uint32_t>(line->length), 0, logical.x, logical.width});
+    if (pangoLines) pangoLines->push_back(line);
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
   for (std::size_t i = 0; i < lines.size(); ++i)
     lines[i].next = i + 1 < lines.size() ? lines[i + 1].start : static_cast<std::uint32_t>(text.size());
-  if (text.empty() || (EndsWithLineEnd(text) && !lines.empty() && lines.back().start == text.size()))
+  if (text.empty() || (EndsWithLineEnd(text) && !lines.empty() && lines.back().start == text.size())) {
     lines.pop_back();
+    if (pangoLines) pangoLines->pop_back();
+  }
 }
 }  // namespace
 
@@ -229,13 +243,10 @@ const Layout& TextEngine::Lay(std::string_view text, const TextStyle& style, dou
   m_key.append(reinterpret_cast<const char*>(&units), sizeof units);
   m_key.append(text);
   if (auto it = m_pangoLayouts.find(m_key); it != m_pangoLayouts.end()) return it->second;
-  if (m_pangoLayouts.size() >= kMaxPangoLayouts) {
-    for (auto& [key, layout] : m_pangoLayouts) g_object_unref(layout.pango);
-    m_pangoLayouts.clear();
-  }
+  if (m_pangoLayouts.size() >= kMaxPangoLayouts) m_pangoLayouts.clear();
   Layout& layout = m_pangoLayouts[m_key];
-  layout.pango = NewPangoLayout(text, style, units);
-  LinesOf(layout.pango, text, layout.lines);
+  layout.pango.reset(NewPangoLayout(text, style, units), g_object_unref);
+  LinesOf(layout.pango.get(), text, layout.lines, &layout.pangoLines);
   return layout;
 }
 
@@ -256,10 +267,8 @@ void TextEngine::Draw(const Layout& layout, std::string_view text, const TextSty
     }
     return;
   }
-  GSList* lineList = pango_layout_get_lines_readonly(layout.pango);
-  for (std::size_t k = 0; lineList != nullptr && k < last; ++k, lineList = lineList->next) {
-    if (k < first) continue;
-    auto* line = static_cast<PangoLayoutLine*>(lineList->data);
+  for (std::size_t k = first; k < last && k < layout.pangoLines.size(); ++k) {
+    const PangoLayoutLine* line = layout.pangoLines[k];
     double baseline = baseline0 - static_cast<double>(k - first) * leading;
     double lineX = x0 + static_cast<double>(layout.lines[k].x) / PANGO_SCALE;
     std::int32_t x = 0;

@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,18 +42,22 @@ struct Line {
 
 struct Layout {
   std::vector<Line> lines;
-  PangoLayout* pango = nullptr;  // set for text laid out by pango
+  // Set for text laid out by pango: the layout (shared by the cache and the textflows that keep
+  // it) and its lines, one per entry of lines.
+  std::shared_ptr<PangoLayout> pango;
+  std::vector<PangoLayoutLine*> pangoLines;
 };
 
 class TextEngine {
  public:
   explicit TextEngine(FontStore& fonts) : m_fonts(fonts) {}
-  ~TextEngine();
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
   // The lines of text in a box width points wide. A text ending with a line end has no empty
-  // line after it; an empty text has no lines. The reference stays valid until the next call.
+  // line after it; an empty text has no lines. The reference stays valid until the next call; a
+  // copy stays valid for as long as it lives. Time and memory grow in step with the text: a text
+  // is broken into lines once, and a line is never measured beyond the box.
   const Layout& Lay(std::string_view text, const TextStyle& style, double width);
 
   // Appends the drawing of lines [first, last) of layout (made by Lay for text) to ops: the box's
@@ -87,6 +92,7 @@ class TextEngine {
 
   FontStore& m_fonts;
   std::unordered_map<std::string, Prepared> m_prepared;
+  std::size_t m_preparedBytes = 0;
   std::unordered_map<std::string, Layout> m_pangoLayouts;
   std::string m_key;
   Layout m_fast;

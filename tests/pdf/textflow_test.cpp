@@ -138,6 +138,57 @@ TEST_F(TextflowDocumentTest, TextContinuesAcrossBoxesWholeAndInOrder) {
   }
 }
 
+// Long texts go on page after page until every character is placed, each page continuing where
+// the last stopped: an unbroken word of 524,289 characters (broken between characters, through
+// the fast path), thousands of short lines (fast path) and lines that need pango. Blind fits in
+// between, at the box's width or another one, change nothing of what is drawn.
+TEST_F(TextflowDocumentTest, LongTextsComeOutWhole) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"word", std::string(524289, 'x')});
+  std::string lines, armenian;
+  for (int i = 1; i <= 3000; ++i) lines += "line" + std::to_string(i) + " of many\n";
+  for (int i = 1; i <= 300; ++i)
+    armenian += "\u0562\u0561\u057c" + std::to_string(i) + " \u0562\u0561\u057c\n";
+  cases.push_back({"lines", lines});
+  cases.push_back({"pango", armenian});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_folder / (std::string(c.name) + ".pdf");
+    PDFlib pdf;
+    ASSERT_EQ(pdf.begin_document(path, ""), 1);
+    const int flow =
+        pdf.create_textflow(c.text, "fontname={Times New Roman} encoding=auto fontsize=10 textformat=utf8");
+    EXPECT_EQ(pdf.fit_textflow(flow, 72, 700, 523, 770, "blind=true"), "_boxfull");
+    int pages = 0;
+    for (std::string result = "_boxfull"; result == "_boxfull" && pages < 1000; ++pages) {
+      pdf.begin_page_ext(595, 842, "");
+      if (pages % 3 == 1) pdf.fit_textflow(flow, 72, 72, 300, 770, "blind=true");
+      if (pages % 3 == 2) pdf.fit_textflow(flow, 72, 500, 523, 770, "blind=true");
+      result = pdf.fit_textflow(flow, 72, 72, 523, 770, "blind=false");
+      pdf.end_page_ext("");
+    }
+    pdf.delete_textflow(flow);
+    pdf.end_document("");
+    ASSERT_GT(pages, 1);
+    ASSERT_LT(pages, 1000);
+    std::string all;
+    for (int page = 1; page <= pages; ++page) all += pdftest::PageText(path, page) + "\n";
+    if (c.text.find(' ') == std::string::npos) {
+      std::string shown;
+      for (char ch : all)
+        if (ch != '\n' && ch != '\f' && ch != ' ') shown += ch;
+      EXPECT_EQ(shown.size(), c.text.size());
+      EXPECT_TRUE(shown == c.text);
+    } else {
+      EXPECT_EQ(Words(all), Words(c.text));
+    }
+  }
+}
+
 // Row measuring as the tables do it: a box grows one line step at a time until the text fits,
 // and the line count follows.
 TEST(TextflowTest, BoxGrowsUntilTheTextFits) {
