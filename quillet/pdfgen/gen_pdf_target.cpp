@@ -172,10 +172,12 @@ BOOL CGenPDFTarget::EndDocument() {
   return TRUE;
 }
 
-void CGenPDFTarget::NestingTooDeep() {
-  if (m_bNestingTooDeep) return;
-  m_bNestingTooDeep = true;
-  SetFailure(NestingTooDeepReason());
+void CGenPDFTarget::NestingTooDeep() { Stop(NestingTooDeepReason()); }
+
+void CGenPDFTarget::Stop(const CString& strReason) {
+  if (m_bStopped) return;
+  m_bStopped = true;
+  SetFailure(strReason);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -113,24 +113,26 @@ class CGenPDFTarget : public CGenTarget {
   // ---- sections and tables -------------------------------------------------------------------
   void WriteSectionHeading(int i);
   void WriteTableTitle(const CQueryNode* pTable, const CString* pParentName);
-  // The header cells of the band of plain columns [nFirst, nEnd).
-  void WriteHeaderRow(const std::vector<SBoundColumn>& columns, int nFirst, int nEnd);
+  // The header cells of the band of plain columns [nFirst, nEnd): one line tall, or wrapped like
+  // a row of values when a title does not fit its column.
+  void WriteHeaderRow(const std::vector<SBoundColumn>& columns, int nFirst, int nEnd, int nReserve);
   // Moves the cursor to the next cell; true when the page is full (the caller begins a page).
   bool NextCell(int nWidth, int nHeight, int nColumn, bool bNewRow);
   // Draws a cell with its own textflow at the cursor; the result of the fit.
   CString DrawCell(int nAlign, const LOGFONT* pFont, COLORREF crText, COLORREF crBack, const CString& text,
                    int nValueType, bool bBlind);
   void DrawBlankCell();
-  // The height a row needs for every cell's text: m_nMeasuredHeight.
-  void MeasureRow(std::vector<SRowCell>& cells);
+  // The height a row needs for every cell's text, nFirstHeight at the least: m_nMeasuredHeight.
+  void MeasureRow(std::vector<SRowCell>& cells, int nFirstHeight = 10);
   void ComputeColumnWidths(const std::vector<SBoundColumn>& columns, int nDefaultWidth, bool bMeasure);
   bool NeedsNewPage(const CQueryNode* pTable, const CQLTTabFormat* pFormat) const;
   void WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, const CString* pParentName);
   void WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nLevel, int nDepth);
   // Writes one record's row: on a new page when the last one is full, split across pages when
   // it is taller than the room left above the reserve. A split row continues with the cells
-  // whose text goes on; with bKeepRow every cell keeps its place, those done drawn empty.
-  void WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow = false);
+  // whose text goes on; with bKeepRow every cell keeps its place, those done drawn empty. A text
+  // that no page can hold stops the run (Stop). The row is nFirstHeight tall at the least.
+  void WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow = false, int nFirstHeight = 10);
 
   // ---- diagram pictures ----------------------------------------------------------------------
   // A diagram object's area on its picture's page, in points.
@@ -237,6 +239,9 @@ class CGenPDFTarget : public CGenTarget {
   const CQLTDocFormat& DocFormat() const;
   const CQLTRepFormat* SectionFormat(int i) const;
   void NestingTooDeep();
+  // Ends the run as failed with strReason (the first reason stays); the layout writes nothing
+  // more once m_bStopped is set.
+  void Stop(const CString& strReason);
 
   std::map<std::tuple<int, SPdfFont, COLORREF>, STextOptions> m_mapTextOptions;
   // The index's order, while the index is written.
@@ -244,5 +249,5 @@ class CGenPDFTarget : public CGenTarget {
   CString m_strBlindTrue;
   CString m_strBlindFalse;
   int m_nNesting = 0;
-  bool m_bNestingTooDeep = false;
+  bool m_bStopped = false;
 };

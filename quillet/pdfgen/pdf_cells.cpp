@@ -1,5 +1,7 @@
 // Cells and rows: the layout cursor, a cell's box with its text, the height a row needs, and a
 // row written whole or split across pages.
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <map>
 
@@ -68,12 +70,14 @@ CString CGenPDFTarget::DrawCell(int nAlign, const LOGFONT* pFont, COLORREF crTex
 }
 
 void CGenPDFTarget::DrawBlankCell() {
+  // Only the white box: a textflow of one blank would put nothing visible on the page, and the
+  // text a reader extracts from the row stays free of it.
   FillRect(kWhite, m_nCellLeft, m_nCellBottom, m_nCellWidth, m_nRowHeight);
 }
 
-void CGenPDFTarget::MeasureRow(std::vector<SRowCell>& cells) {
+void CGenPDFTarget::MeasureRow(std::vector<SRowCell>& cells, int nFirstHeight) {
   int nLineStep = 10;
-  int nRowHeight = 10;
+  int nRowHeight = nFirstHeight;
   for (SRowCell& cell : cells) {
     if (cell.bBlank || cell.nFlow < 0) continue;
     if (cell.font.nSize > nLineStep) nLineStep = cell.font.nSize + 2;
@@ -117,7 +121,7 @@ void CGenPDFTarget::RecordIndexTerms(const std::vector<SRowCell>& cells) {
     if (cell.bIndexTerm) AddIndexTerm(cell.strText, m_nPageCount);
 }
 
-void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow) {
+void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bKeepRow, int nFirstHeight) {
   if (m_nCellBottom - m_nRowHeight - 10 <= nReserve) NewPage(false, false, -1, false);
   CString options;
   for (SRowCell& cell : cells) {
@@ -126,7 +130,7 @@ void CGenPDFTarget::WriteRow(std::vector<SRowCell>& cells, int nReserve, bool bK
     if (!cell.strText.empty()) options = AsWritten(options);
     cell.nFlow = CreateTextflow(cell.strText, options);
   }
-  MeasureRow(cells);
+  MeasureRow(cells, nFirstHeight);
 
   if (nReserve < m_nCellBottom - m_nMeasuredHeight) {
     RecordIndexTerms(cells);
@@ -171,8 +175,15 @@ void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve, bool bK
   while (!kept.empty()) {
     NewPage(false, false, -1, false);
     const int nTop = m_nCellBottom;
-    const int nHeight =
-        std::min(bKeepRow ? std::max(nRemaining, 0) + 10 : m_nMeasuredHeight, nTop - nReserve);
+    const int nRoom = nTop - nReserve;
+    int nHeight = std::min(bKeepRow ? std::max(nRemaining, 0) + 10 : m_nMeasuredHeight, nRoom);
+    // Lines broken at the last page's edge can need more than the height left over: a row that
+    // would place nothing of a text gets the whole page.
+    for (const auto& [k, pCell] : kept) {
+      if (nHeight >= nRoom) break;
+      m_pdf.fit_textflow(pCell->nFlow, 5, 0, pCell->nWidth - 5, nHeight, m_strBlindTrue);
+      if (m_pdf.info_textflow(pCell->nFlow, "boxlinecount") == 0) nHeight = nRoom;
+    }
     nRemaining -= nHeight;
     int nLeft = 80;
     bool bProgress = false;
@@ -201,8 +212,17 @@ void CGenPDFTarget::SplitRow(std::vector<SRowCell>& cells, int nReserve, bool bK
         kept.erase(it);
       }
     }
-    // A font too large for any page places nothing more: what is left cannot be shown.
-    if (!bProgress) break;
+    // A font too large for any page places nothing more: what is left cannot be shown, and the
+    // run says so rather than leave the text out.
+    if (!bProgress) {
+      int nSize = 0;
+      for (const auto& [k, pCell] : kept) nSize = std::max(nSize, pCell->font.nSize);
+      Stop(
+          fmt::sprintf("a text in a font of %d points is taller than the room on a page; the report "
+                       "stops there",
+                       nSize));
+      break;
+    }
   }
   for (auto& [k, pCell] : kept) {
     m_pdf.delete_textflow(pCell->nFlow);

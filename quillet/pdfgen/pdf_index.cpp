@@ -19,8 +19,10 @@ constexpr double kSlack = 1;
 }  // namespace
 
 void CGenPDFTarget::WriteIndexLetter(const CString& term, const CString& previous) {
-  // A heading opens every letter of the locale's alphabet, on a line of its own.
+  // A heading opens every letter of the locale's alphabet, on a line of its own after a blank
+  // line.
   if (m_pCollator && m_pCollator->SameFirstLetter(term, previous)) return;
+  LineDown(kLineStep, true);
   FitBoldText(m_pCollator->Heading(term), QLT_ALIGN_LEFT);
   LineDown(kLineStep, true);
 }

@@ -47,7 +47,7 @@ BOOL CGenPDFTarget::WriteSections() {
       default:
         break;
     }
-    if (m_bNestingTooDeep) return FALSE;
+    if (m_bStopped) return FALSE;
   }
   return TRUE;
 }
@@ -82,6 +82,9 @@ void CGenPDFTarget::WriteTableTitle(const CQueryNode* pTable, const CString* pPa
   const int nHeight = LineHeight(pFormat ? pFormat->m_pFont.get() : nullptr, 12);
   if (bNewPage || NextCell(kTextWidth, nHeight, 0, true)) {
     if (!bNewPage) NewPage(false, false, -1, false);
+    // Column -2, not -1: a fresh page's cursor ends at the page's right margin, and the title's
+    // text must stay inside its 464-point bar (as on the same page) whatever the page's width;
+    // with -1 a centred title moves left on A4 and runs past its bar on wider pages.
     NextCell(kTextWidth, nHeight, -2, false);
   }
   if (pFormat)
@@ -146,7 +149,40 @@ void CGenPDFTarget::ComputeColumnWidths(const std::vector<SBoundColumn>& columns
   m_nRowHeight = nSavedHeight;
 }
 
-void CGenPDFTarget::WriteHeaderRow(const std::vector<SBoundColumn>& columns, int nFirst, int nEnd) {
+void CGenPDFTarget::WriteHeaderRow(const std::vector<SBoundColumn>& columns, int nFirst, int nEnd,
+                                   int nReserve) {
+  // A title that its column cannot hold on one line (the column is as wide as a band already)
+  // makes the header a row like the values': as tall as its longest title, over pages if need be.
+  std::vector<SRowCell> cells;
+  int nLine = 10;
+  bool bOneLine = true;
+  for (int j = nFirst; j < nEnd; ++j) {
+    const CQLTColFormat* pFormat = ColumnFormat(columns[static_cast<std::size_t>(j)].pNode);
+    if (!pFormat) continue;
+    SRowCell cell;
+    cell.nWidth = m_arrColWidths[static_cast<std::size_t>(j)];
+    cell.nAlign = pFormat->m_nAlign;
+    cell.font = SPdfFont::From(pFormat->m_pHeaderFont.get());
+    cell.crFore = pFormat->m_crHeaderFore;
+    cell.crBack = pFormat->m_crHeaderBack;
+    cell.strText = pFormat->m_strName;
+    cell.nType = columns[static_cast<std::size_t>(j)].nColumnType;
+    const int nHeight = LineHeight(pFormat->m_pHeaderFont.get(), 10);
+    nLine = std::max(nLine, nHeight);
+    if (bOneLine && !cell.strText.empty()) {
+      CString options;
+      // The alignment does not change what fits.
+      MakeTextOptions(QLT_ALIGN_LEFT, cell.font, cell.crFore, options);
+      const int nFlow = CreateTextflow(cell.strText, AsWritten(options));
+      bOneLine = m_pdf.fit_textflow(nFlow, 5, 0, cell.nWidth - 5, nHeight, m_strBlindTrue) != "_boxfull";
+      m_pdf.delete_textflow(nFlow);
+    }
+    cells.push_back(std::move(cell));
+  }
+  if (!bOneLine) {
+    WriteRow(cells, nReserve, false, nLine);
+    return;
+  }
   for (int j = nFirst; j < nEnd; ++j) {
     const CQLTColFormat* pFormat = ColumnFormat(columns[static_cast<std::size_t>(j)].pNode);
     if (!pFormat) continue;
@@ -189,7 +225,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
         if (!pChild->m_info.m_bSelected || c < 0) continue;
         if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, c))
           WriteTableSection(pNested, pChild, nullptr);
-        if (m_bNestingTooDeep) return;
+        if (m_bStopped) return;
       }
     }
     return;
@@ -221,7 +257,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
       NextCell(kTextWidth, LineHeight(pFormat->m_pHeaderFont.get(), 10), -1, true);
     }
     m_arrColWidths = widths;
-    WriteHeaderRow(plain, nFirst, nEnd);
+    WriteHeaderRow(plain, nFirst, nEnd, nReserve);
     std::vector<SRowCell> cells;
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
       cells.clear();
@@ -250,6 +286,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
         cells.push_back(std::move(cell));
       }
       WriteRow(cells, nReserve);
+      if (m_bStopped) return;
     }
     nFirst = nEnd;
   }
@@ -267,7 +304,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
           ReadCellText(pRecord, nKey, strParent) == CellText::kUnknown)
         strParent = "UNKNOWN";
       WriteTableSection(pNested, col.pNode, &strParent);
-      if (m_bNestingTooDeep) return;
+      if (m_bStopped) return;
     }
   }
 }

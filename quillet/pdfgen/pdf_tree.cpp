@@ -105,6 +105,9 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
   }
 
   const CString strName = LoadString(IDS_INDEX_NAME_COLUMN), strPhrase = LoadString(IDS_INDEX_PHRASE_COLUMN);
+  // Names and phrases of this layout go into the index as the tables' do, and, as there, not
+  // those of a table whose title begins with "UDP(s)".
+  const bool bNoIndex = strTable.starts_with(LoadString(IDS_UDP_TABLE));
   std::vector<std::pair<CQLTRecordSet*, const CQueryNode*>> nested;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     if (nLevel == 0) {
@@ -143,9 +146,9 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
             cell.strText = "UNKNOWN";
             break;
           case CellText::kValue:
-            cell.bIndexTerm =
-                cell.nType == QLT_VALUE_TEXT && (pFormat->m_strName.find(strName) != CString::npos ||
-                                                 pFormat->m_strName.find(strPhrase) != CString::npos);
+            cell.bIndexTerm = !bNoIndex && cell.nType == QLT_VALUE_TEXT &&
+                              (pFormat->m_strName.find(strName) != CString::npos ||
+                               pFormat->m_strName.find(strPhrase) != CString::npos);
             break;
         }
       }
@@ -160,9 +163,10 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
     }
     if (!bAllNested) AddBookmark(false, strFirst + " " + strTable, true);
     if (bAnyPlain) WriteRow(cells, nReserve);
+    if (m_bStopped) return;
     for (const auto& [pNested, pNode] : nested) {
       WriteTreeSection(pNested, pNode, nLevel + 1, nDepth);
-      if (m_bNestingTooDeep) return;
+      if (m_bStopped) return;
     }
   }
 }

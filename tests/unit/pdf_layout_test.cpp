@@ -83,6 +83,47 @@ TEST_F(PdfLayout, ARowTallerThanTheRoomLeftGoesOnOverPages) {
   }
 }
 
+// Nothing of a long text is left out: a heading of 5,000 characters wraps in its heading row like
+// a value, and a value that is one unbroken word of 524,289 characters goes on over the pages it
+// needs, broken between characters.
+TEST_F(PdfLayout, LongHeadingsAndWordsComeOutWhole) {
+  std::string heading;
+  std::vector<std::string> headingWords;
+  for (int w = 1000; heading.size() < 5000; ++w) {
+    headingWords.push_back("h" + std::to_string(w));
+    heading += headingWords.back() + " ";
+  }
+  const std::string word(524289, 'x');
+  fake::ObjectType& table = AddType(100, "Table", {Leaf(101, "Name"), Leaf(102, heading)});
+  table.objects = {Object({{101, "Long"}, {102, word}}), Object({{101, "After"}, {102, "short"}})};
+  AddSection(100, "Tables", {{101}, {102}});
+  ASSERT_TRUE(Run());
+  const std::string pdf = Report();
+  ExpectSoundFile(pdf);
+  EXPECT_EQ(WordsStartingWith(pdf, "h"), headingWords);
+  std::size_t nShown = 0;
+  for (const std::string& w : WordsStartingWith(pdf, "x"))
+    nShown += w.find_first_not_of('x') == std::string::npos ? w.size() : 0;
+  EXPECT_EQ(nShown, word.size());
+  // The second band's next row follows the word on the last page before the index.
+  EXPECT_NE(pdftest::PageText(pdf, pdftest::PageCount(pdf) - 1).find("short"), std::string::npos);
+}
+
+// A text that no page can hold (its font is taller than a page's room) fails the run with the
+// reason rather than be left out.
+TEST_F(PdfLayout, ATextTooTallForAnyPageFailsTheRun) {
+  fake::ObjectType& table = AddType(100, "Table", {Leaf(101, "Name")});
+  table.objects = {Object({{101, "Giant"}})};
+  AddSection(100, "Tables", {{101}});
+  CQueryNode* pRoot = CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot();
+  dynamic_cast<CQLTColFormat*>(pRoot->GetChild(0)->m_info.m_pFormat)->m_pCellFont->lfHeight = 1000;
+  CString strFailure;
+  EXPECT_FALSE(Run(nullptr, [&](CGenPDFTarget& generator) { strFailure = generator.FailureReason(); }));
+  EXPECT_NE(strFailure.find("a text in a font of 1000 points is taller than the room on a page"),
+            CString::npos)
+      << strFailure;
+}
+
 TEST_F(PdfLayout, ATableTooWideForThePageIsWrittenInBands) {
   std::vector<fake::Property> columns;
   std::vector<std::vector<std::int32_t>> paths;

@@ -97,6 +97,17 @@ TEST_F(PdfReport, PagesOutlineContentsIndexAndLinks) {
       "4",       "I",    "id",    "3", "R",     "Renée", "3", "S",        "South",  "Yard",
       "4",       "Α",    "Αθηνά", "3", "Б",     "Белка", "3", "Handbook", "Index-1"};
   EXPECT_EQ(index, expected);
+  // A letter's heading has a blank line above it: the last term of one letter and the first of
+  // the next are three lines apart.
+  const std::vector<Word> words = PageWords(pdf, 5);
+  auto top = [&](const std::string& word) {
+    for (const Word& w : words)
+      if (w.text == word) return w.yMin;
+    ADD_FAILURE() << word << " is not on the index page";
+    return 0.0;
+  };
+  EXPECT_NEAR(top("Dépôt") - top("alpha"), 3 * 12, 0.5);
+  EXPECT_NEAR(top("Белка") - top("Αθηνά"), 3 * 12, 0.5);
 
   // Every contents line and every index number.
   EXPECT_EQ(ExpectLinksLandRight(pdf, 1), static_cast<int>(outline.size()) + 7);
@@ -210,6 +221,32 @@ TEST_F(PdfReport, TheIndexFollowsTheLocale) {
     index.pop_back();  // the footer's label
     EXPECT_EQ(index, c.index);
   }
+}
+
+// Names of both layouts go into the index, but not those of a table whose title begins with
+// "UDP(s)", nested or not, tabular or hierarchical.
+TEST_F(PdfReport, UdpTablesGiveNoIndexTerms) {
+  fake::ObjectType& word =
+      AddType(200, "Word", {Leaf(201, "Name"), Nested(210, "UDP(s)", {Leaf(211, "Name")})});
+  fake::Object zebra = Object({{201, "Zebra"}});
+  zebra.values[210] = fake::Value{false, "", {Object({{211, "Quagga"}})}};
+  word.objects = {zebra};
+  fake::ObjectType& udp = AddType(300, "UDP(s) Word", {Leaf(301, "Name")});
+  udp.objects = {Object({{301, "Okapi"}})};
+  for (const int nLayout : {QLT_LAYOUT_TABULAR, QLT_LAYOUT_HIERARCHICAL}) {
+    AddSection(200, "Words", {{201}, {210, 211}}, nLayout);
+    AddSection(300, "UDP(s) Words", {{301}}, nLayout);
+  }
+  ASSERT_TRUE(Run());
+  const std::string pdf = Report();
+  // Sections on pages 3 to 6 (tabular, then hierarchical), the index on page 7.
+  ASSERT_EQ(pdftest::PageCount(pdf), 7);
+  for (int nPage = 3; nPage <= 6; ++nPage)
+    EXPECT_NE(pdftest::PageText(pdf, nPage).find(nPage % 2 == 1 ? "Quagga" : "Okapi"), std::string::npos)
+        << nPage;
+  std::vector<std::string> index = Split(LayoutText(pdf, 7));
+  index.pop_back();  // the footer's label
+  EXPECT_EQ(index, (std::vector<std::string>{"Index", "Z", "Zebra", "3,", "5"}));
 }
 
 }  // namespace
