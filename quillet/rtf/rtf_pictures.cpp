@@ -117,11 +117,13 @@ void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
   Write("\\pard\\par\\par\n");
 
   // A property table per object whose type the section shows and whose records the host gave.
+  // A tree of two or more columns closes the block even when none of them is an object type.
   const CQueryNode* pRoot = SectionRoot(Template(), i);
-  if (!ShowsAnObjectType(pRoot)) return;
+  const bool bObjects = ShowsAnObjectType(pRoot);
+  if (!bObjects && (!pRoot || pRoot->GetChildCount() < 2)) return;
   for (const QLTDiagramObject& object : picture.objects) {
     if (m_bTooDeep) return;
-    const CQueryNode* pNode = PictureTypeNode(pRoot, object.pTypeID);
+    const CQueryNode* pNode = bObjects ? PictureTypeNode(pRoot, object.pTypeID) : nullptr;
     CQLTRecordSet* pRecordSet = pNode ? PictureRecordSetOf(entry, object.pTypeID) : nullptr;
     if (pRecordSet) WritePictureObject(pNode, pRecordSet, object);
   }

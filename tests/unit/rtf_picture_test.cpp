@@ -111,19 +111,37 @@ TEST_F(RtfTest, PictureSectionGolden) {
 }
 
 // A tree that shows no object type writes the picture without property tables; an entry that is
-// not an embedded picture writes nothing, not even its contents entry.
+// not an embedded picture writes nothing, not even its contents entry. A tree of one column ends
+// the block after the picture; one of two columns, neither an object type, closes the (empty)
+// object block as well.
 TEST_F(RtfTest, PicturesWithoutTables) {
-  AddDiagrams(m_host->model);
-  AddSection(kDiagram, {201}, "Names");
-  QLTPictureList* pPictures = m_pData->GetPictures(0);
-  pPictures->ppEntries[0]->pPicture->metafile = {0x01};
-  pPictures->ppEntries[1]->nKind = 2;
-  const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
-  EXPECT_NE(bytes.find("{\\tc\\tcl2\\v Main \\{1\\}}"), std::string::npos);
-  EXPECT_NE(bytes.find("\\pngblip 01}\r\n\\pard\\par\\par\r\n"), std::string::npos);
-  EXPECT_EQ(bytes.find("\\tcl3"), std::string::npos);
-  EXPECT_EQ(bytes.find("Detail"), std::string::npos);
-  EXPECT_TRUE(bytes.ends_with("\\pngblip 01}\r\n\\pard\\par\\par\r\n\\page\\pard\\par\r\n")) << bytes;
+  const struct Case {
+    std::set<std::int32_t> columns;
+    const char* ending;
+  } cases[] = {
+      {{201}, "\\pngblip 01}\r\n\\pard\\par\\par\r\n\\page\\pard\\par\r\n"},
+      {{201, 205}, "\\pngblip 01}\r\n\\pard\\par\\par\r\n\\pard\\par\\par\r\n\\page\\pard\\par\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns.size());
+    if (&c != cases) {
+      // A fresh template and run data for each case.
+      TearDown();
+      SetUp();
+    }
+    AddDiagrams(m_host->model);
+    fake::ObjectType& diagram = const_cast<fake::ObjectType&>(*m_host->model.FindType(kDiagram));
+    diagram.root.children.push_back({"Author", 205, Property::Leaf, false, 2, {}});
+    AddSection(kDiagram, c.columns, "Names");
+    QLTPictureList* pPictures = m_pData->GetPictures(0);
+    pPictures->ppEntries[0]->pPicture->metafile = {0x01};
+    pPictures->ppEntries[1]->nKind = 2;
+    const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
+    EXPECT_NE(bytes.find("{\\tc\\tcl2\\v Main \\{1\\}}"), std::string::npos);
+    EXPECT_EQ(bytes.find("\\tcl3"), std::string::npos);
+    EXPECT_EQ(bytes.find("Detail"), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with(c.ending)) << bytes;
+  }
 }
 
 // A tree that shows one object type and nothing besides still gets its objects' tables.
