@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "modelhost/host.h"
+#include "quillet/platform/codepage.h"
 
 namespace modelhost {
 
@@ -219,13 +220,22 @@ class RecordSet : public CQLTRecordSet {
     return m_pPicked ? (*m_pPicked)[nRecord] : m_begin + nRecord;
   }
 
-  CString Text(std::uint32_t nRecord, int nCol) const { return m_plan.store->TextOf(At(nRecord, nCol)); }
+  // A text's NULs are shown as U+FFFD by both readings of a cell: a reader of the C string would
+  // otherwise stop at the first.
+  CString Text(std::uint32_t nRecord, int nCol) const {
+    CString text = m_plan.store->TextOf(At(nRecord, nCol));
+    return text.find('\0') == CString::npos ? text : ReplaceNul(text);
+  }
 
   const char* CText(std::uint32_t nRecord, int nCol) {
     const Cell cell = At(nRecord, nCol);
     switch (cell.kind()) {
-      case Cell::kText:
-        return m_plan.store->Texts().CString(cell.TextHandle());
+      case Cell::kText: {
+        const TextArena& texts = m_plan.store->Texts();
+        const std::string_view text = texts.View(cell.TextHandle());
+        if (text.find('\0') == std::string_view::npos) return texts.CString(cell.TextHandle());
+        return m_formatted.emplace_back(ReplaceNul(text)).c_str();
+      }
       case Cell::kTrue:
         return "true";
       case Cell::kFalse:
@@ -266,7 +276,7 @@ class RecordSet : public CQLTRecordSet {
   std::uint32_t m_count;
   std::vector<Record> m_records;
   std::vector<std::unique_ptr<RecordSet>> m_nested;  // records x nested columns, once one is asked for
-  std::deque<std::string> m_formatted;               // texts of larger integers handed out
+  std::deque<std::string> m_formatted;               // texts made to be handed out
   std::size_t m_next = 0;
 };
 

@@ -18,6 +18,8 @@ enum class EMarkup { Escape, EscapeQuoted, Keep };
 
 // The entity of a markup character when markup is escaped; null for any other byte.
 const char* EntityOf(unsigned char b, EMarkup markup) {
+  // A NUL is never written: it shows as the replacement character, in markup and text alike.
+  if (b == 0) return "&#65533;";
   if (markup == EMarkup::Keep) return nullptr;
   switch (b) {
     case '\'':

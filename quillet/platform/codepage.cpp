@@ -66,6 +66,18 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos) {
   return cp;
 }
 
+std::string ReplaceNul(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0;;) {
+    const std::size_t nul = text.find('\0', pos);
+    out.append(text.substr(pos, nul - pos));
+    if (nul == std::string_view::npos) return out;
+    AppendUtf8(out, U'\uFFFD');
+    pos = nul + 1;
+  }
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -23,3 +23,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // Decodes one code point at pos, advancing pos; malformed input yields U+FFFD and advances one byte.
 char32_t DecodeUtf8(std::string_view utf8, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The text with every NUL character as U+FFFD: a value may hold NULs, but every report shows them
+// alike, as the replacement character, and none writes a NUL byte.
+std::string ReplaceNul(std::string_view text);

@@ -12,6 +12,9 @@ enum class EMarkup { Escape, Keep };
 
 // The escape of an RTF special character when markup is escaped; null for any other byte.
 const char* EscapeOf(char c, EMarkup markup) {
+  // A NUL is never written: it shows as the replacement character U+FFFD, in markup and text
+  // alike.
+  if (c == '\0') return "\\u-3?";
   if (markup != EMarkup::Escape) return nullptr;
   switch (c) {
     case '\\':
@@ -101,7 +104,7 @@ void AppendRawRtf(CString& out, std::string_view text) { AppendRtf(out, text, EM
 
 bool NeedsRtfEncoding(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
-                     [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+                     [](char c) { return c == '\0' || (static_cast<unsigned char>(c) & 0x80) != 0; });
 }
 
 void AppendRtfNumber(CString& out, int n) {

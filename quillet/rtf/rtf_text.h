@@ -12,14 +12,14 @@
 #include "quillet/win_types.h"
 
 // Text to be shown as text: "\" becomes "\\", "{" "\{", "}" "\}", "<" "\<<" and ">" "\>>", and
-// every character above 127 is encoded as above (malformed UTF-8 becomes U+FFFD, \u-3?). Text without
-// those characters keeps its bytes.
+// every character above 127 is encoded as above (malformed UTF-8 becomes U+FFFD, \u-3?, and so
+// does a NUL). Text without those characters keeps its bytes.
 CString EscapeRtf(std::string_view text);
 // EscapeRtf of text, appended to out (no allocation once out has grown to fit).
 void AppendEscapedRtf(CString& out, std::string_view text);
-// The raw variant, for control words and markup: only characters above 127 are encoded.
+// The raw variant, for control words and markup: only characters above 127 (and NULs) are encoded.
 void AppendRawRtf(CString& out, std::string_view text);
-// True when text holds a byte above 127 (the raw variant would change it).
+// True when text holds a byte above 127 or a NUL (the raw variant would change it).
 bool NeedsRtfEncoding(std::string_view text);
 // Appends n in decimal, the form of every number in control words.
 void AppendRtfNumber(CString& out, int n);

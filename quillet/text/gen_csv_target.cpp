@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "quillet/generate/record_walk.h"
+#include "quillet/platform/codepage.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_ids.h"
@@ -35,6 +36,8 @@ std::string_view Qualifier(const QLTTextExport& settings) {
 
 // Appends value as one cell (see QuoteField) and the delimiter after it.
 void AppendField(CString& line, std::string_view value, const QLTTextExport& settings) {
+  CString shown;
+  if (value.find('\0') != std::string_view::npos) value = shown = ReplaceNul(value);
   const std::string_view q = Qualifier(settings);
   const CString& delimiter = settings.m_strDelimiter;
   // An empty delimiter is in every string, so it never asks for qualifiers on its own.
@@ -146,7 +149,8 @@ bool CGenCSVTarget::CreateFile() {
     SetFailure(strError);
     const CString text =
         fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), GetFileName(), LoadString(IDS_TEXT_READER));
-    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY) return false;
+    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY)
+      return false;
   }
 }
 
@@ -216,8 +220,8 @@ CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pN
       if (QLTIsPlainValue(nType)) {
         cells.push_back({false, pRecord->GetValue(c), {}});
       } else if (nType == QLT_VALUE_NESTED) {
-        cells.push_back(
-            {true, CString(), BuildRows(NestedRecordSet(pRecord, c), col.pNode, settings, nDepth + 1), col.pNode});
+        cells.push_back({true, CString(),
+                         BuildRows(NestedRecordSet(pRecord, c), col.pNode, settings, nDepth + 1), col.pNode});
       }
     }
 

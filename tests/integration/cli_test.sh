@@ -441,6 +441,32 @@ group_document() {
 0|template new --help|
 EOF
   cmp -s "$WORK/t/model.json" "$tramways" || fail "template new overwrote the model"
+
+  # A NUL in a value reads as U+FFFD in every output type: the model host hands it out so, and no
+  # report holds a NUL byte.
+  printf '%s' '{"types": [{"name": "Thing", "id": 1, "properties": [{"name": "Name", "id": 2}],
+    "objects": [{"Name": "nul\u0000here"}]}]}' >"$WORK/t/nul.json"
+  local replacement
+  replacement=$(printf '\357\277\275')
+  # format | file of the report that shows the value | the value as that file holds it
+  while IFS='|' read -r format file shown; do
+    CASE="a NUL in a value, in $format"
+    q document "$WORK/t/nul.json" --format "$format" --out "$WORK/nul-$format" --no-open
+    expect_status 0
+    local text=$WORK/nul-$format/$file
+    if [ "$format" = pdf ]; then
+      command -v pdftotext >/dev/null || continue
+      pdftotext "$text" "$WORK/nul.txt" && text=$WORK/nul.txt
+    elif grep -qaP '\x00' "$text"; then
+      fail "a report file holds a NUL byte"
+    fi
+    expect_in "$text" "nul${shown}here"
+  done <<EOF
+html|1ThingsectionTabLkd.htm|&#65533;
+rtf|nul.rtf|\\u-3?
+pdf|nul.pdf|$replacement
+text|nul.csv|$replacement
+EOF
 }
 
 case $GROUP in

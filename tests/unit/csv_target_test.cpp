@@ -280,6 +280,11 @@ TEST(CsvCells, QuoteField) {
       // every value, which would enclose them all); qualifiers, blanks and line ends still are.
       {kEmpty, "abc", "abc"},
       {kEmpty, "a b", "\"a b\""},
+      // A NUL is the replacement character, as in every output type.
+      {kComma, std::string("a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
+      {kComma, std::string("\0 x", 3), "\"\xEF\xBF\xBD x\""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CGenCSVTarget::QuoteField(c.value, c.settings), c.expected)
@@ -590,7 +595,8 @@ TEST_F(CsvTarget, CancelLeavesTheEarlierReport) {
     m_pUI->nCancelAfterStatus = c.nCancelAfterStatus;
     EXPECT_EQ(Generate(pData), c.bResult);
     EXPECT_EQ(ReadText(folder + "/Sales.csv"), c.expected);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file left";
   }
 }
 
@@ -628,8 +634,8 @@ TEST_F(CsvTarget, FileThatCannotBeCreatedAsksRetryOrCancel) {
     ASSERT_EQ(m_pUI->messages.size(), 2u);
     for (const SRecordedMessage& m : m_pUI->messages) {
       EXPECT_EQ(m.strText, "Cannot open file " + path +
-                               " for writing! It might be already loaded in the TEXT reader!\n" + path + ": " +
-                               SystemErrorText(EISDIR));
+                               " for writing! It might be already loaded in the TEXT reader!\n" + path +
+                               ": " + SystemErrorText(EISDIR));
       EXPECT_EQ(m.buttons, MsgButtons::RetryCancel);
       EXPECT_EQ(m.icon, MsgIcon::Error);
     }
@@ -689,7 +695,8 @@ TEST_F(CsvTarget, WriteErrorFailsTheRunAndKeepsTheEarlierReport) {
   for (const QLTTextExport& settings : {kComma, kTabSingle}) {
     SCOPED_TRACE(Label(settings));
     const std::string folder = m_temp / ("full" + std::to_string(settings.m_nDelimiter));
-    const std::string path = folder + (settings.m_nDelimiter == QLT_DELIM_COMMA ? "/Sales.csv" : "/Sales.txt");
+    const std::string path =
+        folder + (settings.m_nDelimiter == QLT_DELIM_COMMA ? "/Sales.csv" : "/Sales.txt");
     fs::create_directory(folder);
     std::ofstream(path) << "earlier";
     NewTemplate(folder);

@@ -28,6 +28,7 @@ TEST(HtmlText, EscapeAndRaw) {
        "b",
        "a&#65533;b", "a&#65533;b"},
       {"line ends stay", "a\r\nb\tc", "a\r\nb\tc", "a\r\nb\tc"},
+      {"a NUL is the replacement character", std::string("a\0<", 3), "a&#65533;&lt;", "a&#65533;<"},
       {"references and entities side by side", "\xc3\xa9<\xc3\xa9>&x", "&#233;&lt;&#233;&gt;&amp;x",
        "&#233;<&#233;>&x"},
       {"empty", "", "", ""},

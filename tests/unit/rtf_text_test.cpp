@@ -42,6 +42,7 @@ TEST(RtfText, EscapeRtf) {
        "b\xC3",
        "a\\u-3?b\\u-3?"},
       {"an encoded surrogate is malformed", "\xED\xA0\x80", "\\u-3?\\u-3?\\u-3?"},
+      {"a NUL is the replacement character", std::string("a\0b", 3), "a\\u-3?b"},
       {"everything at once", "{é}\\<Ж>", "\\{\\u233\\'e9\\}\\\\\\<<\\u1046?\\>>"},
   };
   for (const Case& c : cases) {
@@ -60,6 +61,7 @@ TEST(RtfText, RawKeepsMarkup) {
       {"{\\b bold}", "{\\b bold}"},
       {"{\\title Caf\xC3\xA9 }", "{\\title Caf\\u233\\'e9 }"},
       {"<\xCE\xB1>", "<\\u945?>"},
+      {std::string("{\0}", 3), "{\\u-3?}"},
   };
   for (const Case& c : cases) {
     CString out;
