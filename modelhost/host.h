@@ -79,10 +79,11 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 // in tree order; a selected nested node becomes a value-type-5 column whose nested record sets
 // hold the objects of its collection with the columns selected below it; a selected group becomes
 // a value-type-5 column whose nested record set holds one record, the object itself, with the
-// columns selected in the group. Every object of the type is a record. Null when pQuery is not
-// the root of such a tree. The record set owns its records and nested record sets and keeps the
-// model alive. The values it shows are read from the model's source first: throws ModelError when
-// that fails.
+// columns selected in the group. Every object of the type is a record, in name order (the type's
+// first plain property, compared without regard to case; equal names in the source's order);
+// nested collections keep their own order. Null when pQuery is not the root of such a tree. The
+// record set owns its records and nested record sets and keeps the model alive. The values it
+// shows are read from the model's source first: throws ModelError when that fails.
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery);
 
 // The record set of some objects of a type, in the given order (indexes among the type's

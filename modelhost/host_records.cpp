@@ -12,13 +12,16 @@
 // property inside a group by a path through the group's node (the editor adds the group to the
 // template with the property), and the generators find a template node's values only in a column
 // with that node's id: so a group needs a column of its own, like a nested table of one row.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -291,9 +294,7 @@ struct TopLevelParts {
 };
 class TopLevelRecordSet : private TopLevelParts, public RecordSet {
  public:
-  TopLevelRecordSet(TopLevelParts parts, std::uint32_t count)
-      : TopLevelParts(std::move(parts)), RecordSet(*plan, 0, count) {}
-  // The picked objects only.
+  // The picked objects, in that order.
   explicit TopLevelRecordSet(TopLevelParts parts)
       : TopLevelParts(std::move(parts)), RecordSet(*plan, picked) {}
 };
@@ -323,6 +324,44 @@ int Record::GetValueCount() { return m_pSet->GetColumnCount(); }
 int Record::GetValueType(int nCol) { return m_pSet->GetColumnType(nCol); }
 ID_OBJECT* Record::GetColumnID(int nCol) { return m_pSet->GetColumnID(nCol); }
 
+// A byte of a name as the name order compares it: letters without regard to case (A to Z as a
+// to z); every other byte, those of characters beyond ASCII included, as it is.
+unsigned char FoldedByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+bool NameBefore(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (const unsigned char x = FoldedByte(a[i]), y = FoldedByte(b[i]); x != y) return x < y;
+  return a.size() < b.size();
+}
+
+// The objects of a type as the host lists them: in the order of their names (the type's first
+// plain property), compared without regard to case, objects whose names compare equal in the
+// order the model's source gave them. Every source (database, script, document, server) is
+// listed in this order, so reports find a table where a reader looks for it. A type without a
+// plain property keeps the source's order.
+std::vector<std::uint32_t> InNameOrder(const ObjectStore& store, const ObjectType& type) {
+  const auto count = static_cast<std::uint32_t>(store.Size());
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0U);
+  const Property* name = FirstLeaf(type.root);
+  const int slot = name ? store.SlotOf(name->id) : -1;
+  if (slot < 0) return order;
+  std::vector<std::string_view> names(count);
+  std::deque<std::string> shown;  // names that are not texts (numbers), as reports show them
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Cell cell = store.Get(i, slot);
+    names[i] = cell.kind() == Cell::kText ? store.Texts().View(cell.TextHandle())
+                                          : std::string_view(shown.emplace_back(store.TextOf(cell)));
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return NameBefore(names[a], names[b]); });
+  return order;
+}
+
 }  // namespace
 
 const Property* FirstLeaf(const Property& level) {
@@ -338,11 +377,11 @@ CQLTModelObjectProperty* MakePropertyTree(std::shared_ptr<const Model> model, co
 CQLTRecordSet* MakeRecordSet(CQLTModelObjectProperty* pQuery) {
   const auto* root = dynamic_cast<const RootNode*>(pQuery);
   if (!root) return nullptr;
-  TopLevelParts parts{
-      root->GetModelPtr(), MakePlan(*root, root->GetModelPtr()->Objects(root->GetType())), {}};
+  const ObjectStore& store = root->GetModelPtr()->Objects(root->GetType());
+  TopLevelParts parts{root->GetModelPtr(), MakePlan(*root, store), {}};
   ReadPlan(*parts.plan);
-  const auto count = static_cast<std::uint32_t>(parts.plan->store->Size());
-  return new TopLevelRecordSet(std::move(parts), count);
+  parts.picked = InNameOrder(store, root->GetType());
+  return new TopLevelRecordSet(std::move(parts));
 }
 
 CQLTRecordSet* MakePickedRecordSet(std::shared_ptr<const Model> model, CQLTModelObjectProperty* pNode,

@@ -425,6 +425,63 @@ TEST_F(ModelHost, RecordSetOnlyForItsOwnTrees) {
   choices->Release();
 }
 
+// Every source lists a type's objects in name order, letters without regard to case and equal
+// names as the source gave them; the columns of a table keep the table's order.
+TEST(ModelHostNameOrder, EverySourceListsObjectsByName) {
+  struct SCase {
+    const char* where;
+    std::function<modelhost::Model()> load;
+    std::int32_t table, name, columns, columnName;
+    const char* expected;
+  };
+  const std::string document = R"({"types": [{"name": "Table", "id": 10, "properties": [
+      {"name": "Name", "id": 11},
+      {"name": "Columns", "id": 20, "kind": "nested", "properties": [{"name": "Name", "id": 21}]}],
+    "objects": [{"Name": "beta", "Columns": [{"Name": "z"}, {"Name": "a"}]},
+                {"Name": "\u00e4rger"}, {"Name": "Alpha"}, {"Name": "Gamma"}, {"Name": "alpha"},
+                {"Name": "_x"}, {}]}]})";
+  const std::string script =
+      "CREATE TABLE beta (z, a); CREATE TABLE \"Gamma\" (g); CREATE TABLE _x (x); CREATE TABLE \"Alpha\" "
+      "(y);";
+  const SCase cases[] = {
+      // A null name sorts as an empty one; "_" (0x5F) comes before letters only when they are
+      // compared as small letters; a character beyond ASCII after every ASCII one.
+      {"model.json", [&] { return modelhost::LoadJsonText(document, "model.json"); }, 10, 11, 20, 21,
+       "|_x|Alpha|alpha|beta(z,a)|Gamma|\u00e4rger"},
+      {"schema.sql", [&] { return modelhost::LoadSqlScriptText(script, "schema.sql"); }, 10, 101, 110, 111,
+       "_x(x)|Alpha(y)|beta(z,a)|Gamma(g)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    const auto model = std::make_shared<const modelhost::Model>(c.load());
+    ModelInterface host(model, "");
+    ID_OBJECTLong table(c.table);
+    CQLTModelObjectProperty* root = host.GetObjectProperties(&table);
+    ASSERT_NE(root, nullptr);
+    for (auto* p = root->GetFirstChild(); p; p = root->GetNextChild()) {
+      if (IdValue(p->GetID()) == c.name) p->Select();
+      if (IdValue(p->GetID()) != c.columns) continue;
+      p->Select();
+      for (auto* q = p->GetFirstChild(); q; q = p->GetNextChild())
+        if (IdValue(q->GetID()) == c.columnName) q->Select();
+    }
+    CQLTRecordSet* rs = host.GetRecordSet(root, 3);
+    root->Release();
+    ASSERT_NE(rs, nullptr);
+    std::string listed;
+    for (CQLTRecord* r = rs->GetFirstRecord(); r; r = rs->GetNextRecord()) {
+      listed += (listed.empty() ? "" : "|") + r->GetValue(0);
+      std::string columns;
+      if (CQLTRecordSet* nested = Nested(r, 1))
+        for (CQLTRecord* n = nested->GetFirstRecord(); n; n = nested->GetNextRecord())
+          columns += (columns.empty() ? "" : ",") + n->GetValue(0);
+      if (!columns.empty()) listed += "(" + columns + ")";
+    }
+    delete rs;
+    EXPECT_EQ(listed, c.expected);
+  }
+}
+
 TEST_F(ModelHost, ReportsFolderIsRememberedInTheSettingsFolder) {
   const TempFolder temp;
   const fs::path dir = temp.path();
