@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/host.h"
+
 namespace default_template {
 
 namespace {
@@ -29,58 +31,144 @@ std::vector<std::pair<const modelhost::ObjectType*, const modelhost::Category*>>
   return types;
 }
 
-// Every plain property of the type as a path from the type: a name for a property of the type
+// What the objects of a model say about one property, read in one pass over its values: whether
+// any object fills it (a value that is not null and not an empty text), and whether its texts are
+// long by nature (SQL, definitions, bodies): they average more than kLongText bytes.
+constexpr std::size_t kLongText = 40;
+struct SValues {
+  bool bFilled = false;
+  bool bLong = false;
+};
+
+SValues ValuesOf(const modelhost::ObjectStore& store, int slot) {
+  SValues values;
+  if (slot < 0) return values;
+  std::size_t nTexts = 0;
+  std::size_t nBytes = 0;
+  const std::size_t nObjects = store.Size();
+  for (std::size_t i = 0; i < nObjects; ++i) {
+    const modelhost::Cell cell = store.Get(i, slot);
+    switch (cell.kind()) {
+      case modelhost::Cell::kText:
+        if (const std::size_t n = store.Texts().View(cell.TextHandle()).size(); n > 0) {
+          ++nTexts;
+          nBytes += n;
+        }
+        break;
+      case modelhost::Cell::kInteger:
+      case modelhost::Cell::kFalse:
+      case modelhost::Cell::kTrue:
+        values.bFilled = true;
+        break;
+      case modelhost::Cell::kNull:
+      case modelhost::Cell::kNested:  // a plain property shows no collection
+        break;
+    }
+  }
+  if (nTexts > 0) values.bFilled = true;
+  values.bLong = nTexts > 0 && nBytes > kLongText * nTexts;
+  return values;
+}
+
+// Whether any object of the store has an object in its collection of the nested property.
+bool AnyCollection(const modelhost::ObjectStore& store, int slot) {
+  if (slot < 0 || !store.NestedStore(slot)) return false;
+  const std::size_t nObjects = store.Size();
+  for (std::size_t i = 0; i < nObjects; ++i)
+    if (const modelhost::Cell cell = store.Get(i, slot);
+        cell.kind() == modelhost::Cell::kNested && cell.NestedCount() > 0)
+      return true;
+  return false;
+}
+
+// The plain properties of a type as paths from the type: a name for a property of the type
 // itself, a list of names for one in a group or a nested collection. A step is the property's
-// id where a sibling has the same name. Of exclusive siblings only the first is listed, as the
-// editor lets only one of them be ticked. The walk keeps a stack of the properties on the way
-// down; a path longer than a template's tree holds fails.
-Json PropertyPaths(const modelhost::ObjectType& type) {
+// id where a sibling has the same name.
+struct SPropertyPaths {
+  Json listed = Json::array();   // the columns of the section
+  Json leftOut = Json::array();  // the properties no object fills
+};
+
+// Lists the plain properties of the type that some object fills, at every depth; one that no
+// object fills, and every property of a nested collection that is empty for every object, is
+// left out. In each table (a type, a group, a nested collection) the properties with long texts
+// come after the others, so that names and types lead; the first plain property of a type or
+// collection, its name, stays first. Of exclusive siblings only one is listed, as the editor
+// lets only one of them be ticked: the first that an object fills. The walk keeps a stack of the
+// properties on the way down, each with the store of its objects (none below an empty
+// collection); a path longer than a template's tree holds fails.
+SPropertyPaths PropertyPaths(const modelhost::Model& model, const modelhost::ObjectType& type) {
   struct SFrame {
     const Property* pProp = nullptr;
+    const modelhost::ObjectStore* pStore = nullptr;  // whose objects hold this level's values
     Json step;  // how the path names this property (nothing for the type)
     std::size_t nNext = 0;
     bool bExclusiveListed = false;
+    Json firstExclusive;             // the path of the first exclusive child when none is filled so far
+    Json longTexts = Json::array();  // listed when the level is done
     std::unordered_map<std::string, int> names;  // how many children have each name
   };
-  auto frame = [](const Property& prop, Json step) {
+  auto frame = [](const Property& prop, const modelhost::ObjectStore* pStore, Json step) {
     SFrame f;
     f.pProp = &prop;
+    f.pStore = pStore;
     f.step = std::move(step);
     for (const Property& child : prop.children) ++f.names[child.name];
     return f;
   };
-  Json paths = Json::array();
+  SPropertyPaths paths;
   std::vector<SFrame> stack;
-  stack.push_back(frame(type.root, nullptr));
+  // The path of a child of the innermost level.
+  auto pathOf = [&stack](Json step) {
+    if (stack.size() == 1) return step;
+    Json path = Json::array();
+    for (std::size_t i = 1; i < stack.size(); ++i) path.push_back(stack[i].step);
+    path.push_back(std::move(step));
+    return path;
+  };
+  stack.push_back(frame(type.root, &model.Objects(type), nullptr));
   while (!stack.empty()) {
     SFrame& f = stack.back();
     if (f.nNext == f.pProp->children.size()) {
+      for (Json& path : f.longTexts) paths.listed.push_back(std::move(path));
+      if (!f.bExclusiveListed && !f.firstExclusive.is_null())
+        paths.leftOut.push_back(std::move(f.firstExclusive));
       stack.pop_back();
       continue;
     }
     const Property& child = f.pProp->children[f.nNext++];
     Json step = f.names[child.name] > 1 ? Json(child.id) : Json(child.name);
-    if (child.kind != Property::Leaf) {
-      stack.push_back(frame(child, std::move(step)));
+    const int slot = f.pStore ? f.pStore->SlotOf(child.id) : -1;
+    if (child.kind == Property::Group) {
+      stack.push_back(frame(child, f.pStore, std::move(step)));
       continue;
     }
-    if (child.exclusive) {
-      if (f.bExclusiveListed) continue;
-      f.bExclusiveListed = true;
+    if (child.kind == Property::Nested) {
+      const bool bAny = f.pStore && AnyCollection(*f.pStore, slot);
+      stack.push_back(frame(child, bAny ? f.pStore->NestedStore(slot) : nullptr, std::move(step)));
+      continue;
     }
+    if (child.exclusive && f.bExclusiveListed) continue;
     // The leaf's level in the query tree: the type is level 1.
     if (stack.size() + 1 > static_cast<std::size_t>(template_json::kMaxTreeDepth))
       throw template_json::FormError(
           "object type \"" + type.name + "\": its property \"" + child.name + "\" lies deeper than the " +
           std::to_string(template_json::kMaxTreeDepth) + " levels a template's query tree holds");
-    if (stack.size() == 1) {
-      paths.push_back(std::move(step));
+    const SValues values = f.pStore ? ValuesOf(*f.pStore, slot) : SValues{};
+    Json path = pathOf(std::move(step));
+    if (!values.bFilled) {
+      if (!child.exclusive)
+        paths.leftOut.push_back(std::move(path));
+      else if (f.firstExclusive.is_null())
+        f.firstExclusive = std::move(path);
       continue;
     }
-    Json path = Json::array();
-    for (std::size_t i = 1; i < stack.size(); ++i) path.push_back(stack[i].step);
-    path.push_back(std::move(step));
-    paths.push_back(std::move(path));
+    if (child.exclusive) f.bExclusiveListed = true;
+    const bool bName = f.pProp->kind != Property::Group && modelhost::FirstLeaf(*f.pProp) == &child;
+    if (values.bLong && !bName)
+      f.longTexts.push_back(std::move(path));
+    else
+      paths.listed.push_back(std::move(path));
   }
   return paths;
 }
@@ -93,10 +181,14 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
   Json form = Json::object();
   form["comment"] =
       "The default template of the model \"" + model.name +
-      "\": one section per object type that has objects, every plain property a column, every nested "
-      "collection a nested table. Trim it to what the report needs (delete sections, and entries of their "
-      "\"properties\"), then make the template with 'quillet template build' and run it with 'quillet run'. "
-      "docs/template-json.md lists what else a template can set.";
+      "\": one section per object type that has objects, every plain property that an object fills a column, "
+      "every nested collection that holds objects a nested table (long texts last). Trim it to what the "
+      "report "
+      "needs (delete sections, and entries of their \"properties\"), then make the template with 'quillet "
+      "template build' and run it with 'quillet run'. \"leftOut\" at the end lists the properties no object "
+      "fills, to copy back into a section's \"properties\". docs/template-json.md lists what else a template "
+      "can "
+      "set.";
   if (!modelReference.empty()) form["model"] = modelReference;
 
   Json document = Json::object();
@@ -107,6 +199,11 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
 
   std::unordered_map<std::string, int> typeNames;
   for (const modelhost::ObjectType& type : model.types) ++typeNames[type.name];
+  // How an entry names its type: by name, and by id as well where the name repeats.
+  auto nameType = [&typeNames](Json& entry, const modelhost::ObjectType& type) {
+    entry["objectType"] = type.name;
+    if (typeNames[type.name] > 1) entry["id"] = type.id;
+  };
 
   // The types that get a section: a plain type with objects and something to show.
   struct SListed {
@@ -117,13 +214,20 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
   };
   std::vector<SListed> listed;
   std::unordered_set<const modelhost::Category*> listedCategories;
+  Json leftOut = Json::array();
   for (const auto& [pType, pCategory] : TypesInOrder(model)) {
     if (pType->picture) continue;
     const std::size_t nObjects = model.Objects(*pType).Size();
     if (nObjects == 0) continue;
-    Json properties = PropertyPaths(*pType);
-    if (properties.empty()) continue;
-    listed.push_back({pType, pCategory, nObjects, std::move(properties)});
+    SPropertyPaths paths = PropertyPaths(model, *pType);
+    if (!paths.leftOut.empty()) {
+      Json entry = Json::object();
+      nameType(entry, *pType);
+      entry["properties"] = std::move(paths.leftOut);
+      leftOut.push_back(std::move(entry));
+    }
+    if (paths.listed.empty()) continue;
+    listed.push_back({pType, pCategory, nObjects, std::move(paths.listed)});
     if (pCategory) listedCategories.insert(pCategory);
   }
   // Section names carry their category only where sections come from more than one (a category
@@ -136,13 +240,13 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
     section["comment"] = Objects(nObjects) +
                          ". Each entry of \"properties\" is a column (a path for one in a group or a nested "
                          "table): delete those the report need not show, or the whole section.";
-    section["objectType"] = pType->name;
-    if (typeNames[pType->name] > 1) section["id"] = pType->id;
+    nameType(section, *pType);
     if (bQualify && pCategory) section["name"] = pCategory->name + " / " + pType->name;
     section["properties"] = std::move(properties);
     sections.push_back(std::move(section));
   }
   form["sections"] = std::move(sections);
+  if (!leftOut.empty()) form["leftOut"] = std::move(leftOut);
   return form;
 }
 

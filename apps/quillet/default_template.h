@@ -14,9 +14,11 @@ namespace default_template {
 // The form for model: the document titled with the model's name, in the output type of
 // outputWord ("html", "rtf", "text" or "pdf"), contents and index on; one section per object type
 // that has objects, in the model's category order (types without a category last), each listing
-// every plain property of the type and of its groups and nested collections, as the editor
-// ticks them (of exclusive siblings only the first). Picture types are left out until the model
-// host draws diagrams. A type without any plain property gets no section. When the model has
+// the plain properties of the type and of its groups and nested collections that some object
+// fills, as the editor ticks them (of exclusive siblings only the first filled one), long texts
+// last in each table. A property no object fills, and a nested collection empty for every
+// object, is left out and named in the form's "leftOut". Picture types are left out (a template
+// names them itself). A type without any filled plain property gets no section. When the model has
 // several categories, a section is named "Category / Type", so that a long contents list reads as
 // groups. modelReference is written as the form's "model" (left out when empty); comments say
 // where to trim. Throws template_json::FormError for a property tree deeper than a template holds.

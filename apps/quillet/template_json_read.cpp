@@ -151,7 +151,9 @@ void ReadSection(const Json& j, const CPlace& place, CQLTTemplate& tmpl, CLookup
 
 void FromJson(const Json& json, CQLTTemplate& tmpl, const modelhost::Model* pModel) {
   const CPlace top;
-  const CObject o(json, top, {"version", "treeLayout", "model", "document", "sections"});
+  // "leftOut" is what 'template new' did not list (properties no object fills): a note for the
+  // reader of the file, like a comment, never read.
+  const CObject o(json, top, {"version", "treeLayout", "model", "document", "sections", "leftOut"});
   IfPresent(o, "version", [](const Json& v, const CPlace& p) { ReadInteger(v, p, 0, 0xFFFF); });
   IfPresent(o, "model", [](const Json& v, const CPlace& p) { ReadString(v, p); });
   QLTTreeLayout layout = QLTTreeLayout::Path;

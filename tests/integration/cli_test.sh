@@ -382,6 +382,21 @@ group_document() {
   expect_status 0
   same_file "$WORK/stdout" "$GOLDEN/default-template.scaffold.json"
 
+  # The case table of what the default template keeps (data/default-filled.json): a property one
+  # object fills is kept, one no object fills (null, an empty text) is left out, a false boolean
+  # is a value; a collection empty for some objects is kept, one empty for all is left out with
+  # everything below it, at any depth; of exclusive siblings the filled one is listed; long
+  # texts come last; a type whose objects fill nothing gets no section. The rest is "leftOut",
+  # which build does not read.
+  CASE="the scaffold lists what the objects fill and names the rest under leftOut"
+  (cd "$DATA" && "$QUILLET" template new --model default-filled.json) >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 0
+  same_file "$WORK/stdout" "$GOLDEN/default-filled.scaffold.json"
+  cp "$WORK/stdout" "$WORK/t/default-filled.json"
+  q template build "$WORK/t/default-filled.json" --model "$DATA/default-filled.json" -o "$WORK/t/filled.qlt"
+  expect_status 0
+
   CASE="document writes the HTML site that running the scaffold writes"
   (cd "$WORK" && "$QUILLET" document "$schema" --no-open) >"$WORK/stdout" 2>"$WORK/stderr"
   STATUS=$?
