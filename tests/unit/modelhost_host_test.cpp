@@ -469,8 +469,9 @@ TEST(ModelHostNameOrder, EverySourceListsObjectsByName) {
     root->Release();
     ASSERT_NE(rs, nullptr);
     std::string listed;
+    int nRecord = 0;
     for (CQLTRecord* r = rs->GetFirstRecord(); r; r = rs->GetNextRecord()) {
-      listed += (listed.empty() ? "" : "|") + r->GetValue(0);
+      listed += (nRecord++ ? "|" : "") + r->GetValue(0);
       std::string columns;
       if (CQLTRecordSet* nested = Nested(r, 1))
         for (CQLTRecord* n = nested->GetFirstRecord(); n; n = nested->GetNextRecord())
