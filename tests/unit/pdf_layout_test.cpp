@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -122,6 +123,51 @@ TEST_F(PdfLayout, ATextTooTallForAnyPageFailsTheRun) {
   EXPECT_NE(strFailure.find("a text in a font of 1000 points is taller than the room on a page"),
             CString::npos)
       << strFailure;
+}
+
+// A table title that begins a page sits in its 464-point bar as one on the same page does: a
+// centred title is centred on the bar (x = 304) on every page.
+TEST_F(PdfLayout, ATableTitleAfterAPageBreakStaysInItsBar) {
+  fake::ObjectType& table =
+      AddType(100, "Table", {Leaf(101, "Name"), Nested(110, "Columns", {Leaf(111, "Column Name")})});
+  for (int t = 0; t < 60; ++t) {
+    fake::Object object = Object({{101, "t" + std::to_string(t)}});
+    object.values[110] = fake::Value{false, "", {Object({{111, "c" + std::to_string(t)}})}};
+    table.objects.push_back(object);
+  }
+  AddSection(100, "Tables", {{101}, {110, 111}});
+  CQueryNode* pRoot = CQLTTemplate::Instance().GetItem(1)->GetTree()->GetRoot();
+  // Centred, and tall enough that a title rather than a row begins some of the pages.
+  auto* pFormat = dynamic_cast<CQLTTabFormat*>(pRoot->GetChild(1)->m_info.m_pFormat);
+  pFormat->m_nAlign = QLT_ALIGN_CENTER;
+  pFormat->m_pFont->lfHeight = 30;
+  ASSERT_TRUE(Run());
+  const std::string pdf = Report();
+  int nFirstOnPage = 0, nTitles = 0;
+  for (int p = 2; p < pdftest::PageCount(pdf); ++p) {
+    const std::vector<Word> words = PageWords(pdf, p);
+    bool bFirst = true;
+    for (const Word& title : words) {
+      if (title.text != "Columns(s)") continue;
+      double dLeft = title.xMin, dRight = title.xMax;
+      int nWords = 0;
+      for (const Word& w : words)
+        if (std::abs(w.yMin - title.yMin) < 0.5) {
+          dLeft = std::min(dLeft, w.xMin);
+          dRight = std::max(dRight, w.xMax);
+          ++nWords;
+        }
+      // A contents line has its page number as a fifth word.
+      if (nWords != 4) continue;
+      EXPECT_NEAR((dLeft + dRight) / 2, 72 + 464 / 2, 1.5) << "page " << p << (bFirst ? ", first title" : "");
+      // Below the page's header only.
+      nFirstOnPage += bFirst && title.yMin < 60 ? 1 : 0;
+      bFirst = false;
+      ++nTitles;
+    }
+  }
+  EXPECT_EQ(nTitles, 60);
+  EXPECT_GE(nFirstOnPage, 2);
 }
 
 TEST_F(PdfLayout, ATableTooWideForThePageIsWrittenInBands) {
