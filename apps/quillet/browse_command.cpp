@@ -51,7 +51,7 @@ int Browse(std::span<const std::string> args) {
     // Said before the model is loaded: without a display there is nothing to wait for.
     const EDesktopState state = StartDesktop();
     if (state != EDesktopState::kReady) {
-      std::fprintf(stderr, "quillet: %s\n", DesktopProblemText(state).c_str());
+      cli::PrintError("quillet: " + DesktopProblemText(state) + "\n");
       return cli::kExitUsage;
     }
     session::PrepareProcess();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "quillet/platform/terminal_text.h"
+
 namespace cli {
 
 // The build passes the project's version (project() in CMakeLists.txt), its only source.
@@ -83,16 +85,23 @@ int Guard(const std::string& command, const std::function<int()>& body) {
   try {
     return body();
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "quillet %s: %s\nTry 'quillet %s --help'.\n", command.c_str(), e.what(),
-                 command.c_str());
+    PrintError("quillet " + command + ": " + e.what() + "\nTry 'quillet " + command + " --help'.\n");
     return kExitUsage;
   } catch (const InputError& e) {
-    std::fprintf(stderr, "quillet %s: %s\n", command.c_str(), e.what());
+    PrintError("quillet " + command + ": " + e.what() + "\n");
     return kExitUsage;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillet %s: %s\n", command.c_str(), e.what());
+    PrintError("quillet " + command + ": " + e.what() + "\n");
     return kExitFailed;
   }
 }
+
+void PrintError(const std::string& message) {
+  const CString text = TerminalText(message, true);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string Shown(const std::string& text) { return TerminalText(text, false); }
 
 }  // namespace cli

@@ -66,4 +66,10 @@ void ExpectPositionals(const Args& args, std::initializer_list<const char*> name
 // UsageError (with a pointer to "quillet COMMAND --help") and InputError give 2, anything else 1.
 int Guard(const std::string& command, const std::function<int()>& body);
 
+// Writes a message on stderr with its control characters as escapes (line feeds kept): a name from
+// a model, a template or a path cannot drive the terminal.
+void PrintError(const std::string& message);
+// text with every control character as an escape, line feeds too: for a name in a line on stdout.
+std::string Shown(const std::string& text);
+
 }  // namespace cli

@@ -106,7 +106,7 @@ void RunOne(const fs::path& jsonPath, const fs::path& outRoot, Tally& tally) {
     }
     RunInto(qlt, 0, outDir, tally);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillet demo: %s\n", e.what());
+    cli::PrintError(std::string("quillet demo: ") + e.what() + "\n");
     ++tally.nFailed;
   }
   std::fflush(stdout);
@@ -123,7 +123,7 @@ void RunForeign(const fs::path& reportPath, const fs::path& examples, const fs::
     fs::create_directories(outDir);
     RunInto(reportPath, OutputTypeOfWord("html"), outDir, tally);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillet demo: %s\n", e.what());
+    cli::PrintError(std::string("quillet demo: ") + e.what() + "\n");
     ++tally.nFailed;
   }
   std::fflush(stdout);

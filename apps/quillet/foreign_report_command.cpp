@@ -62,7 +62,7 @@ int WithConvertedReport(const std::string& reportPath, const std::string& modelP
   CQLTTemplate tmpl;
   tmpl.SetFileName(absolute.stem().string(), extension);
   if (!tmpl.ConvertForeignReport()) {
-    std::fprintf(stderr, "quillet: %s was not converted\n", absolute.string().c_str());
+    cli::PrintError("quillet: " + absolute.string() + " was not converted\n");
     return cli::kExitFailed;
   }
   return use(tmpl);

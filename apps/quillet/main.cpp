@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   try {
     session::TakeScriptLimitOptions(args);
   } catch (const cli::UsageError& e) {
-    std::fprintf(stderr, "quillet: %s\nTry 'quillet --help'.\n", e.what());
+    cli::PrintError(std::string("quillet: ") + e.what() + "\nTry 'quillet --help'.\n");
     return cli::kExitUsage;
   }
   if (args.empty()) {
@@ -79,6 +79,6 @@ int main(int argc, char** argv) {
   if (command == "model") return commands::Model(rest);
   if (command == "demo") return commands::Demo(rest);
   if (command == "browse") return commands::Browse(rest);
-  std::fprintf(stderr, "quillet: unknown command '%s'\nTry 'quillet --help'.\n", command.c_str());
+  cli::PrintError("quillet: unknown command '" + cli::Shown(command) + "'\nTry 'quillet --help'.\n");
   return cli::kExitUsage;
 }

@@ -64,7 +64,7 @@ void PrintProperties(const modelhost::Property& root, int nDepth) {
     }
     const modelhost::Property& p = node->children[next++];
     line.assign(static_cast<std::size_t>(nDepth + static_cast<int>(open.size()) - 1) * 2, ' ');
-    line += p.name + " (id " + std::to_string(p.id) + ") ";
+    line += cli::Shown(p.name) + " (id " + std::to_string(p.id) + ") ";
     switch (p.kind) {
       case modelhost::Property::Leaf:
         line += std::string("property, ") + ValueTypeName(p.valueType);
@@ -87,8 +87,8 @@ void PrintType(const modelhost::Model& model, const modelhost::ObjectType& type,
   const std::string indent(static_cast<std::size_t>(nDepth) * 2, ' ');
   // Counting the objects reads them, and only them.
   const std::size_t nObjects = model.Objects(type).Size();
-  std::printf("%sobject type %s (id %d)%s: %zu object%s\n", indent.c_str(), type.name.c_str(), type.id,
-              type.picture ? ", picture" : "", nObjects, nObjects == 1 ? "" : "s");
+  std::printf("%sobject type %s (id %d)%s: %zu object%s\n", indent.c_str(), cli::Shown(type.name).c_str(),
+              type.id, type.picture ? ", picture" : "", nObjects, nObjects == 1 ? "" : "s");
   PrintProperties(type.root, nDepth + 1);
 }
 
@@ -104,10 +104,10 @@ int Show(std::span<const std::string> args) {
     session::KeepUntilExit(kept);
     const modelhost::Model& model = *kept;
 
-    std::printf("model %s\n", model.name.c_str());
+    std::printf("model %s\n", cli::Shown(model.name).c_str());
     std::set<std::int32_t> shown;
     for (const modelhost::Category& category : model.categories) {
-      std::printf("category %s (id %d)\n", category.name.c_str(), category.id);
+      std::printf("category %s (id %d)\n", cli::Shown(category.name).c_str(), category.id);
       for (std::int32_t id : category.typeIds) {
         if (const modelhost::ObjectType* type = model.FindType(id)) {
           PrintType(model, *type, 1);

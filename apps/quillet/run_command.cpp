@@ -49,13 +49,13 @@ int RunConnected(const RunRequest& request) {
   SetUIServices(nullptr);
 
   if (!outcome.nWritten) {
-    if (!outcome.strFailure.empty()) std::fprintf(stderr, "quillet: %s\n", outcome.strFailure.c_str());
-    std::fprintf(stderr, "quillet: %s for %s\n",
-                 outcome.bCancelled ? "cancelled: no report was written" : "no report was written",
-                 request.subject.empty() ? strPath.c_str() : request.subject.c_str());
+    if (!outcome.strFailure.empty()) cli::PrintError("quillet: " + outcome.strFailure + "\n");
+    cli::PrintError(std::string("quillet: ") +
+                    (outcome.bCancelled ? "cancelled: no report was written" : "no report was written") +
+                    " for " + cli::Shown(request.subject.empty() ? strPath : request.subject) + "\n");
     return cli::kExitFailed;
   }
-  std::printf("report written to %s\n", outcome.strReportPath.c_str());
+  std::printf("report written to %s\n", cli::Shown(outcome.strReportPath).c_str());
   return cli::kExitOk;
 }
 

@@ -120,8 +120,10 @@ void CGenHTMLTarget::WriteViewBar(const CString& strStem, int nView) {
   Write("<TD VALIGN=TOP BGCOLOR=#9E9ECF>\n");
 
   // The current view's link is the red one.
-  auto link = [&](const CString& strPage, unsigned nText, bool bCurrent) {
+  auto link = [&](const CString& strFile, unsigned nText, bool bCurrent) {
     const CString text = LoadString(nText);
+    // The page's name comes from the section's heading: an & in it is escaped like any text.
+    const CString strPage = HtmlEscape(strFile);
     if (bCurrent)
       Write("<A HREF=" + strPage + "><B><FONT SIZE=2 FACE=Arial COLOR=#990000>" + text + "</FONT></B></A>\n");
     else

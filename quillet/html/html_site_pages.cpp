@@ -124,7 +124,7 @@ BOOL CGenHTMLTarget::WriteComponentsPage() {
       for (int j = 0; j < nPictures; ++j) {
         const QLTPictureEntry* pEntry = pPictures->ppEntries[j];
         Write("<TR><TD ALIGN = LEFT>\n");
-        Write("<A HREF = " + fmt::sprintf("%s%d", stem, j) + ".htm TARGET=REPWINDOW>");
+        Write("<A HREF = " + HtmlEscape(fmt::sprintf("%s%d", stem, j)) + ".htm TARGET=REPWINDOW>");
         Write("<FONT FACE=Arial SIZE=2>" + HtmlEscape(pEntry ? pEntry->strName : CString()) + "\n");
         Write("</FONT></TD></TR>\n");
       }
@@ -133,9 +133,9 @@ BOOL CGenHTMLTarget::WriteComponentsPage() {
     Write("<TR><TD ALIGN = LEFT>\n");
     if (const CQLTRepFormat* pSection = SectionFormat(Template(), i)) {
       if (pSection->m_nLayout == QLT_LAYOUT_TABULAR)
-        Write("<A HREF = " + stem + "TabLkd.htm TARGET=REPWINDOW>");
+        Write("<A HREF = " + HtmlEscape(stem) + "TabLkd.htm TARGET=REPWINDOW>");
       else if (pSection->m_nLayout == QLT_LAYOUT_HIERARCHICAL)
-        Write("<A HREF = " + stem + "LS.htm TARGET=REPWINDOW>");
+        Write("<A HREF = " + HtmlEscape(stem) + "LS.htm TARGET=REPWINDOW>");
     }
     Write("<FONT FACE=Arial SIZE=2>" + HtmlEscape(title) + "\n");
     Write("</FONT></TD></TR>\n");

@@ -172,7 +172,7 @@ const SFontMarkup& FontMarkup(const LOGFONT& lf, COLORREF cr) {
   if (lf.lfItalic) markup.open += "<I>";
   if (lf.lfWeight == FW_BOLD) markup.open += "<B>";
   markup.open += "<FONT SIZE=" + std::to_string(CGenHTMLTarget::HtmlFontSize(lf.lfHeight)) + " COLOR=#" +
-                 HtmlColor(cr) + " FACE='" + face + "'>";
+                 HtmlColor(cr) + " FACE='" + HtmlAttributeEscape(face) + "'>";
   markup.close = "</FONT>";
   if (lf.lfWeight == FW_BOLD) markup.close += "</B>";
   if (lf.lfItalic) markup.close += "</I>";

@@ -4,11 +4,12 @@
 #include <exception>
 
 #include "quillet/host/model_host.h"
-#include "quillet/platform/ui_services.h"
-#include "quillet/template/template.h"
 #include "quillet/library/browser_entry.h"
 #include "quillet/library/direct_run.h"
 #include "quillet/library/output_type_rows.h"
+#include "quillet/platform/terminal_text.h"
+#include "quillet/platform/ui_services.h"
+#include "quillet/template/template.h"
 #include "quillet/ui/interactive_entry.h"
 
 extern "C" {
@@ -27,7 +28,7 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
     RegisterTemplateBrowser();
     return RunInteractiveEntry();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quillet: unexpected error: %s\n", e.what());
+    std::fprintf(stderr, "quillet: unexpected error: %s\n", TerminalText(e.what(), true).c_str());
     return 0;
   } catch (...) {
     return 0;

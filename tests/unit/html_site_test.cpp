@@ -541,7 +541,8 @@ TEST_F(HtmlSite, InABrowser) {
 
 // Every text reaches a page escaped, whoever typed it, and page names leave out what breaks a file
 // name or a link: a section name with markup, '#' and '?', and one too long for a file name. The
-// pages exist under the names the index links to; a name without such characters keeps its bytes.
+// pages exist under the names the index and the view bar link to; a name without such characters
+// keeps its bytes.
 TEST_F(HtmlSite, AuthorTextIsEscapedAndPageNamesAreSafe) {
   const std::string longName(300, 'L');
   CQLTTemplate& tmpl = CQLTTemplate::Instance();
@@ -569,10 +570,15 @@ TEST_F(HtmlSite, AuthorTextIsEscapedAndPageNamesAreSafe) {
   for (auto it = std::sregex_iterator(index.begin(), index.end(), link); it != std::sregex_iterator(); ++it)
     targets.push_back((*it)[1]);
   ASSERT_EQ(targets.size(), 3u);
-  EXPECT_EQ(targets[0], "1R&Db1bsectionTabLkd.htm");
+  // A link is an attribute: its & is escaped like any text's, and the browser reads the file name.
+  EXPECT_EQ(targets[0], "1R&amp;Db1bsectionTabLkd.htm");
   EXPECT_EQ(targets[2], "3PlainsectionTabLkd.htm");
   EXPECT_LT(targets[1].size(), 255u - 20u);
-  for (const std::string& target : targets) EXPECT_TRUE(fs::exists(m_site / target)) << target;
-  const std::string section = ReadFile(m_site / targets[0]);
+  for (std::string target : targets) {
+    if (const auto at = target.find("&amp;"); at != std::string::npos) target.replace(at, 5, "&");
+    EXPECT_TRUE(fs::exists(m_site / target)) << target;
+  }
+  const std::string section = ReadFile(m_site / "1R&Db1bsectionTabLkd.htm");
   EXPECT_NE(section.find("R&amp;D &lt;b&gt;#1?&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(section.find("<A HREF=1R&amp;Db1bsectionLS.htm>"), std::string::npos);
 }

@@ -101,6 +101,7 @@ TEST(HtmlText, FormatText) {
   const LOGFONT arial = Font("Arial", 10), semibold = Font("Arial", 10, 600),
                 bold = Font("Arial", 10, FW_BOLD);
   const LOGFONT cafe = Font("Caf\xe9", 12);  // face names are Windows-1252
+  const LOGFONT hostile = Font("x'><script>alert(1)</script>", 12), marks = Font("\"A&B\"", 12);
 
   struct Case {
     const char* name;
@@ -126,8 +127,11 @@ TEST(HtmlText, FormatText) {
       {"a lone CR stays and asks for nothing", "a\rb", &arial, 0,
        "<FONT SIZE=3 COLOR=#000000 FACE='Arial'>a\rb</FONT>"},
       {"not escaped here", "<i>", &arial, 0, "<FONT SIZE=3 COLOR=#000000 FACE='Arial'><i></FONT>"},
-      {"face name from Windows-1252", "x", &cafe, 0,
-       "<FONT SIZE=3 COLOR=#000000 FACE='Caf\xc3\xa9'>x</FONT>"},
+      {"face name from Windows-1252", "x", &cafe, 0, "<FONT SIZE=3 COLOR=#000000 FACE='Caf&#233;'>x</FONT>"},
+      {"a face cannot end its attribute", "x", &hostile, 0,
+       "<FONT SIZE=3 COLOR=#000000 FACE='x&#39;&gt;&lt;script&gt;alert(1)&lt;/script&gt;'>x</FONT>"},
+      {"markup characters of a face", "x", &marks, 0,
+       "<FONT SIZE=3 COLOR=#000000 FACE='&quot;A&amp;B&quot;'>x</FONT>"},
       {"no font", "x", nullptr, 0, "<FONT SIZE=1 COLOR=#000000 FACE=''>x</FONT>"},
   };
   for (const Case& c : cases)
