@@ -6,7 +6,8 @@
 // (each box refers to the one before: one box per rank, the tallest drawing), 1 a tree (box i
 // refers to box i / 3: wide ranks). Counters: layout and drawing seconds, the image's megapixels,
 // and drawn (1) or refused (0) under the default limits. BM_SchemaDiagrams2000 asks the host for
-// the pictures of the 2,000-table schema, as a report run does.
+// the pictures of the 2,000-table schema, as a report run does; BM_TangledSchemaDiagrams those of a
+// schema whose layout would run for minutes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -94,6 +95,24 @@ void BM_SchemaDiagrams2000(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SchemaDiagrams2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 399 small tables joined by 798 foreign keys between random tables (bench/make_tangled_schema.py):
+// within the limits of boxes and lines, but the layout of crossing lines runs for minutes; both
+// diagrams (the whole schema and its one group) are given up when their processor time is spent.
+void BM_TangledSchemaDiagrams(benchmark::State& state) {
+  const std::string dir = "/tmp/quillet-diagram-bench-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/tangled.sql";
+  if (std::system(("python3 bench/make_tangled_schema.py 399 798 " + script + " > /dev/null").c_str()) != 0) {
+    state.SkipWithError("bench/make_tangled_schema.py did not run (run from the source tree)");
+    return;
+  }
+  modelhost::ModelInterface host(std::make_shared<const modelhost::Model>(modelhost::LoadSqlScript(script)),
+                                 "");
+  RunDiagramPictures(state, host, modelhost::sqlite::kTypeDiagram, dir);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_TangledSchemaDiagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

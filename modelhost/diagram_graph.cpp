@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "modelhost/bounded_work.h"
 
 namespace modelhost {
 
@@ -73,7 +76,8 @@ void Set(void* object, const char* name, const std::string& value) {
   agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.c_str()), const_cast<char*>(""));
 }
 
-// Text for an HTML-like label: markup characters as entities, control characters as blanks.
+// Text for an HTML-like label: markup characters as entities, control characters as blanks,
+// backslashes drawn as backslashes.
 void AppendEscaped(std::string& out, const std::string& text) {
   for (const char c : text) {
     switch (c) {
@@ -91,6 +95,12 @@ void AppendEscaped(std::string& out, const std::string& text) {
         break;
       case '\'':
         out += "&#39;";
+        break;
+      case '\\':
+        // Graphviz reads \N, \G, \L, \E, \T and \H in a label's text as the node's or the graph's
+        // name, and a backslash that ends the text as the start of one: a word joiner (drawn as
+        // nothing) after every backslash keeps the text as it is.
+        out += "\\&#8288;";
         break;
       default:
         out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
@@ -158,6 +168,12 @@ bool PngSize(const char* data, unsigned length, int& width, int& height) {
   return true;
 }
 
+// Every box has a position of the model's own: no layout moves them.
+bool AllPlaced(const Diagram& diagram) {
+  return !diagram.items.empty() && std::all_of(diagram.items.begin(), diagram.items.end(),
+                                               [](const DiagramItem& item) { return item.placed; });
+}
+
 std::string WhyNot(const std::string& what, std::int64_t value, std::int64_t limit) {
   return what + " " + std::to_string(value) + " is beyond the limit of " + std::to_string(limit);
 }
@@ -191,44 +207,80 @@ DiagramDrawer::DiagramDrawer() : m_gvc(SharedContext()) {}
 
 DiagramDrawer::~DiagramDrawer() = default;
 
-DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits) {
-  DrawnDiagram drawn;
-  // Before the layout: the layout's time grows with boxes and lines, and the image is at least
-  // as large as its boxes together.
+namespace {
+
+// Whether a diagram is within the limits that are known before its layout; when not, why.
+bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limits, std::string& whyNot) {
+  // The layout's time grows with boxes and lines, and the image is at least as large as its boxes
+  // together.
   if (diagram.items.size() > limits.nMaxBoxes) {
-    drawn.strWhyNot = WhyNot("the number of objects", static_cast<std::int64_t>(diagram.items.size()),
-                             static_cast<std::int64_t>(limits.nMaxBoxes));
-    return drawn;
+    whyNot = WhyNot("the number of objects", static_cast<std::int64_t>(diagram.items.size()),
+                    static_cast<std::int64_t>(limits.nMaxBoxes));
+    return false;
   }
   if (diagram.lines.size() > limits.nMaxLines) {
-    drawn.strWhyNot = WhyNot("the number of lines", static_cast<std::int64_t>(diagram.lines.size()),
-                             static_cast<std::int64_t>(limits.nMaxLines));
-    return drawn;
+    whyNot = WhyNot("the number of lines", static_cast<std::int64_t>(diagram.lines.size()),
+                    static_cast<std::int64_t>(limits.nMaxLines));
+    return false;
   }
   double area = 0;
   for (const DiagramItem& item : diagram.items) {
     const std::int64_t w = Pixels(EstimatedBoxWidth(item)), h = Pixels(EstimatedBoxHeight(item));
     if (w > limits.nMaxSide || h > limits.nMaxSide) {
-      drawn.strWhyNot = WhyNot("the size of the box of " + item.name, std::max(w, h), limits.nMaxSide);
-      return drawn;
+      whyNot = WhyNot("the size of the box of " + item.name, std::max(w, h), limits.nMaxSide);
+      return false;
     }
     area += static_cast<double>(w) * static_cast<double>(h);
   }
   if (area > static_cast<double>(limits.nMaxPixels)) {
-    drawn.strWhyNot =
-        WhyNot("the area of the boxes in pixels", static_cast<std::int64_t>(area), limits.nMaxPixels);
-    return drawn;
+    whyNot = WhyNot("the area of the boxes in pixels", static_cast<std::int64_t>(area), limits.nMaxPixels);
+    return false;
   }
+  // Boxes placed by the model: the image spans at least the distance between their centres.
+  if (!AllPlaced(diagram)) return true;
+  double minX = diagram.items.front().x, maxX = minX, minY = diagram.items.front().y, maxY = minY;
+  for (const DiagramItem& item : diagram.items) {
+    if (!std::isfinite(item.x) || !std::isfinite(item.y)) {
+      whyNot = "the position of the box of " + item.name + " is not a finite number";
+      return false;
+    }
+    minX = std::min(minX, item.x);
+    maxX = std::max(maxX, item.x);
+    minY = std::min(minY, item.y);
+    maxY = std::max(maxY, item.y);
+  }
+  // Compared in points first: a distance of 1e308 points has no pixel count.
+  const double limitPoints = static_cast<double>(limits.nMaxSide) * 72 / DiagramDrawer::kDpi;
+  const double span = std::max(maxX - minX, maxY - minY);
+  if (!(span <= limitPoints)) {
+    whyNot = "the distance between the positions of the boxes (" +
+             std::to_string(std::llround(std::min(span, 1e18))) + " points) is beyond the limit of " +
+             std::to_string(limits.nMaxSide) + " pixels";
+    return false;
+  }
+  return true;
+}
 
+// The layout and the drawing, in the drawing process.
+DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits) {
+  DrawnDiagram drawn;
   std::string messages;
   MessageCapture capture(messages);
-  Graph graph(m_gvc);
+  Graph graph(gvc);
   Agraph_t* g = graph.get();
-  const bool bPlaced =
-      !diagram.items.empty() && std::all_of(diagram.items.begin(), diagram.items.end(),
-                                            [](const DiagramItem& item) { return item.placed; });
+  const bool bPlaced = AllPlaced(diagram);
+  // Placed boxes keep their distances from the top left box; the numbers Graphviz reads stay small.
+  double originX = 0, originY = 0;
+  if (bPlaced) {
+    originX = diagram.items.front().x;
+    originY = diagram.items.front().y;
+    for (const DiagramItem& item : diagram.items) {
+      originX = std::min(originX, item.x);
+      originY = std::min(originY, item.y);
+    }
+  }
   char number[32];
-  std::snprintf(number, sizeof number, "%g", kDpi);
+  std::snprintf(number, sizeof number, "%g", DiagramDrawer::kDpi);
   Set(g, "dpi", number);
   std::snprintf(number, sizeof number, "%g", kPadInches);
   Set(g, "pad", number);
@@ -253,7 +305,8 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
     agstrfree(g, html);
     if (bPlaced) {
       // The layout's y grows upward.
-      std::snprintf(number, sizeof number, "%.2f,%.2f!", diagram.items[i].x, -diagram.items[i].y);
+      std::snprintf(number, sizeof number, "%.2f,%.2f!", diagram.items[i].x - originX,
+                    -(diagram.items[i].y - originY));
       Set(node, "pos", number);
     }
     nodes.push_back(node);
@@ -265,7 +318,7 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
 
   // Processor time: what the drawing costs whatever else the machine runs.
   const std::clock_t start = std::clock();
-  if (gvLayout(m_gvc, g, bPlaced ? "nop" : "dot") != 0)
+  if (gvLayout(gvc, g, bPlaced ? "nop" : "dot") != 0)
     throw std::runtime_error("Graphviz cannot lay out the diagram " + diagram.name + ": " + messages);
   graph.LaidOut();
   const std::clock_t laidOut = std::clock();
@@ -286,7 +339,7 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
 
   char* data = nullptr;
   unsigned length = 0;
-  const int rc = gvRenderData(m_gvc, g, "png:cairo", &data, &length);
+  const int rc = gvRenderData(gvc, g, "png:cairo", &data, &length);
   if (data) {
     drawn.png.assign(data, length);
     gvFreeRenderData(data);
@@ -298,7 +351,7 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
 
   // From the layout's points (y upward, the drawing's box at bb) to the image's pixels (y
   // downward, the drawing inside the pad).
-  const double s = kDpi / 72;
+  const double s = DiagramDrawer::kDpi / 72;
   auto px = [&](double x) { return static_cast<std::int32_t>(std::lround((x - bb.LL.x + pad) * s)); };
   auto py = [&](double y) { return static_cast<std::int32_t>(std::lround((bb.UR.y - y + pad) * s)); };
   drawn.rects.reserve(nodes.size());
@@ -314,6 +367,98 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
   }
   drawn.bDrawn = true;
   return drawn;
+}
+
+// A drawn diagram as bytes, from the drawing process to the caller.
+void PutNumber(std::string& out, std::int64_t n) { out.append(reinterpret_cast<const char*>(&n), sizeof n); }
+void PutText(std::string& out, const std::string& text) {
+  PutNumber(out, static_cast<std::int64_t>(text.size()));
+  out += text;
+}
+
+std::string Encode(const DrawnDiagram& drawn) {
+  std::string out;
+  PutNumber(out, drawn.bDrawn ? 1 : 0);
+  PutText(out, drawn.strWhyNot);
+  PutNumber(out, drawn.nWidth);
+  PutNumber(out, drawn.nHeight);
+  PutText(out, drawn.png);
+  PutNumber(out, static_cast<std::int64_t>(drawn.rects.size()));
+  for (const DiagramRect& r : drawn.rects)
+    for (const std::int32_t v : {r.nLeft, r.nTop, r.nRight, r.nBottom}) PutNumber(out, v);
+  PutNumber(out, std::llround(drawn.layoutSeconds * 1e6));
+  PutNumber(out, std::llround(drawn.renderSeconds * 1e6));
+  return out;
+}
+
+class Decoder {
+ public:
+  explicit Decoder(const std::string& bytes) : m_bytes(bytes) {}
+  std::int64_t Number() {
+    std::int64_t n = 0;
+    if (m_bytes.size() - m_at < sizeof n) Fail();
+    std::memcpy(&n, m_bytes.data() + m_at, sizeof n);
+    m_at += sizeof n;
+    return n;
+  }
+  std::string Text() {
+    const std::int64_t n = Number();
+    if (n < 0 || static_cast<std::uint64_t>(n) > m_bytes.size() - m_at) Fail();
+    std::string text = m_bytes.substr(m_at, static_cast<std::size_t>(n));
+    m_at += static_cast<std::size_t>(n);
+    return text;
+  }
+  bool AtEnd() const { return m_at == m_bytes.size(); }
+  [[noreturn]] static void Fail() { throw std::runtime_error("the drawing process sent a damaged result"); }
+
+ private:
+  const std::string& m_bytes;
+  std::size_t m_at = 0;
+};
+
+DrawnDiagram Decode(const std::string& bytes) {
+  Decoder in(bytes);
+  DrawnDiagram drawn;
+  drawn.bDrawn = in.Number() != 0;
+  drawn.strWhyNot = in.Text();
+  drawn.nWidth = static_cast<int>(in.Number());
+  drawn.nHeight = static_cast<int>(in.Number());
+  drawn.png = in.Text();
+  const std::int64_t nRects = in.Number();
+  if (nRects < 0 || static_cast<std::uint64_t>(nRects) > bytes.size() / (4 * sizeof(std::int64_t)))
+    Decoder::Fail();
+  drawn.rects.resize(static_cast<std::size_t>(nRects));
+  for (DiagramRect& r : drawn.rects)
+    for (std::int32_t* v : {&r.nLeft, &r.nTop, &r.nRight, &r.nBottom})
+      *v = static_cast<std::int32_t>(in.Number());
+  drawn.layoutSeconds = static_cast<double>(in.Number()) / 1e6;
+  drawn.renderSeconds = static_cast<double>(in.Number()) / 1e6;
+  if (!in.AtEnd()) Decoder::Fail();
+  return drawn;
+}
+
+}  // namespace
+
+DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
+                                 const std::function<bool()>& cancelled) {
+  DrawnDiagram drawn;
+  if (!WithinLimitsBeforeLayout(diagram, limits, drawn.strWhyNot)) return drawn;
+  GVC_t* gvc = m_gvc;
+  const BoundedResult result =
+      RunBounded([&] { return Encode(LayOutAndDraw(gvc, diagram, limits)); }, limits.nMaxSeconds, cancelled);
+  switch (result.kind) {
+    case BoundedResult::kDone:
+      return Decode(result.bytes);
+    case BoundedResult::kOverBudget:
+      drawn.strWhyNot = "the layout and drawing took more than the limit of " +
+                        std::to_string(limits.nMaxSeconds) + " s of processor time";
+      return drawn;
+    case BoundedResult::kCancelled:
+      throw DrawCancelled("drawing the diagram " + diagram.name + " was cancelled");
+    case BoundedResult::kFailed:
+      break;
+  }
+  throw std::runtime_error(result.why);
 }
 
 }  // namespace modelhost

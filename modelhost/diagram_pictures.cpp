@@ -74,7 +74,7 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
     if (line.from < newIndex.size() && line.to < newIndex.size())
       ordered.lines.push_back({newIndex[line.from], newIndex[line.to]});
 
-  DrawnDiagram drawn = drawer.Draw(ordered, request.limits);
+  DrawnDiagram drawn = drawer.Draw(ordered, request.limits, request.cancelled);
   if (!drawn.bDrawn) {
     notDrawn += diagram.name + ": " + drawn.strWhyNot + "\n";
     return entry;

@@ -3,6 +3,7 @@
 // object types the template shows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,13 +21,15 @@ struct PictureRequest {
   int nPictureFormat = 0;                     // 2 JPEG files, 1 PNG bytes in the entries, 0 nothing
   std::string folder;                         // where the images subfolder is, for format 2
   DiagramLimits limits;
+  std::function<bool()> cancelled;  // asked while a diagram is drawn: true stops the list
 };
 
 // The picture list of a request, caller-owned (QLTDestroyPictureList); null for format 0. Every
 // diagram has an entry; a diagram beyond the limits has a null picture (and why is added to
 // notDrawn, one line per diagram). Each picture owns its record sets and identifiers. Throws
 // ModelError when the model's values cannot be read, std::runtime_error when an image cannot be
-// drawn or written (naming the file and the reason); the images written before stay in the folder.
+// drawn or written (naming the file and the reason), DrawCancelled when request.cancelled stopped
+// a drawing; the images written before stay in the folder.
 QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn);
 
 // The diagrams of a picture type: listed by the model, or drawn from its schema.

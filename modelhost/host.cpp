@@ -162,7 +162,11 @@ QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery
     request.pQuery = pQuery;
     request.nPictureFormat = nPictureFormat;
     request.folder = strFolder;
+    request.cancelled = m_cancelled;
     return MakePictureList(request, *m_drawer, m_diagramNotes);
+  } catch (const DrawCancelled&) {
+    // Nothing failed: the run notices the cancel itself.
+    return nullptr;
   } catch (const std::exception& e) {
     // The run records the section as failed; the host can say why.
     m_loadError = e.what();

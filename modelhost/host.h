@@ -1,6 +1,7 @@
 // The seven host classes over a model in memory: what the quillet program hands to Quillet.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,10 @@ class ModelInterface final : public CQLTModelObjectInterface {
   CString GetReportDirectory() override;
 
   const Model& GetModel() const { return *m_model; }
+  // Asked while diagrams are drawn: true (the user cancelled the run) stops the drawing at once,
+  // and GeneratePictures returns no list. It should not take the cancel away from the run, which
+  // still has to notice it.
+  void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
   // Why the last record set could not be made: the values it needed could not be read from the
   // model's source (GetRecordSet then threw). Empty when nothing failed.
   const std::string& GetLoadError() const { return m_loadError; }
@@ -69,6 +74,7 @@ class ModelInterface final : public CQLTModelObjectInterface {
   std::string m_diagramNotes;
   // What draws the diagrams, made when the first one is drawn.
   std::unique_ptr<DiagramDrawer> m_drawer;
+  std::function<bool()> m_cancelled;
 };
 
 // A fresh property tree of one object type (host_records.cpp): nothing selected, children made

@@ -152,6 +152,8 @@ modelhost::Model LoadModelFile(const std::string& path) {
 ModelSession::ModelSession(const std::string& path) : m_path(path), m_interrupts(CtrlCAsCancel()) {
   m_model = std::make_shared<const modelhost::Model>(LoadModelFile(path));
   m_interface = std::make_unique<modelhost::ModelInterface>(m_model, SettingsFolder());
+  // Ctrl-C stops a diagram's layout at once; the run then sees the cancel at its next check.
+  m_interface->SetCancelCheck(ConsoleInterruptPending);
   modelhost::SetFactoryInterface(m_interface.get());
   CQLTModelHost::Instance().Connect(&modelhost::Factory);
 }
@@ -162,7 +164,7 @@ ModelSession::~ModelSession() {
   CQLTModelHost::Instance().Connect(&modelhost::Factory);
   // A run that failed because the model's values could not be read has said only that it failed.
   if (!m_interface->GetLoadError().empty())
-    std::fprintf(stderr, "quillet: model %s\n", m_interface->GetLoadError().c_str());
+    cli::PrintError("quillet: model " + m_interface->GetLoadError() + "\n");
   m_interface.reset();
   KeepUntilExit(std::move(m_model));
 }

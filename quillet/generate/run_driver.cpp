@@ -112,9 +112,12 @@ int Run(SRunOutcome& outcome) {
                                   ? nullptr
                                   : pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
                                                             nOutputType == QLT_OUTPUT_PDF));
-        if (pPictures && CheckPictures(pPictures.get(), errors, i)) {
+        const BOOL bAnyDrawn = pPictures && CheckPictures(pPictures.get(), errors, i);
+        if (bAnyDrawn || (pPictures && pPictures->ppEntries && pPictures->nCount > 0)) {
+          // A section whose every picture failed keeps its place, so that its link and contents
+          // entry lead to pages that say so; it alone is not a report.
           pData->AddPictures(pPictures.release());
-          bAnyData = true;
+          if (bAnyDrawn) bAnyData = true;
           pData->AddTitle(fmt::sprintf("%d. ", i) + strDescription);
         } else {
           pData->AddEmpty();

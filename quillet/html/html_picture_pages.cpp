@@ -89,9 +89,11 @@ void CGenHTMLTarget::WritePicturePage(const CString& strPage, const QLTPictureEn
   }
 
   // A picture the host did not draw, or gave a name that could lead out of its folder, shows no
-  // image; the run driver has listed it among the errors.
+  // image but says so; the run driver has listed it among the errors.
   const QLTPicture* pPicture = entry.pPicture;
   if (!pPicture || PicturePath(*pPicture).empty()) {
+    Write("<P><B><FONT SIZE=2 FACE=Arial>" + HtmlEscape(LoadString(IDS_PICTURE_NOT_GENERATED)) +
+          "</FONT></B></P>\n");
     WritePageTail();
     return;
   }

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "quillet/platform/terminal_text.h"
+
 namespace {
 
 // Set by the SIGINT handler while a progress view is up; read and cleared by Pump.
@@ -34,27 +36,8 @@ extern "C" void OnInterrupt(int) {
   }
 }
 
-// Control characters of a status text shown as escapes (\n, \x1B), so that a name can neither
-// break the line nor drive the terminal.
-CString Visible(std::string_view text) {
-  CString out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", u);
-      out += escape;
-    }
-  }
-  return out;
-}
+// A status text stays on its line: a line feed in it would break the redraw-in-place.
+CString Visible(std::string_view text) { return TerminalText(text, false); }
 
 void WriteStderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -243,6 +226,8 @@ class CConsoleProgressView : public CProgressView {
 
 }  // namespace
 
+bool ConsoleInterruptPending() { return g_bInterrupted != 0; }
+
 CConsoleUIServices::CConsoleUIServices() = default;
 
 CConsoleUIServices::CConsoleUIServices(AnswerPolicy policy) : m_policy(std::move(policy)) {}
@@ -257,7 +242,8 @@ int CConsoleUIServices::MessageBox(const CString& text, MsgButtons buttons, MsgI
   // gets the safe answer instead.
   if (!IsChoice(buttons, nAnswer)) nAnswer = SafeAnswer(buttons);
 
-  CString line = IconPrefix(icon) + text;
+  // Model and template text in a message is shown, never obeyed by the terminal.
+  CString line = IconPrefix(icon) + TerminalText(text, true);
   if (buttons != MsgButtons::OK) {
     // Say what was asked and what was answered, so that a log of an unattended run explains itself.
     line += " [";
@@ -276,7 +262,7 @@ std::unique_ptr<CProgressView> CConsoleUIServices::CreateProgressView(const CStr
 
 void CConsoleUIServices::ShowErrors(const CString& title, const CString& text) {
   ClearBarLine();
-  CString out = title + "\n" + text;
+  CString out = TerminalText(title, false) + "\n" + TerminalText(text, true);
   if (!text.empty() && text.back() != '\n') out += '\n';
   WriteStderr(out);
 }

@@ -6,6 +6,10 @@
 
 #include "quillet/platform/ui_services.h"
 
+// True when Ctrl-C was pressed while a progress view is up and no Pump has taken it yet. Asking does
+// not take it: work that runs between two Pumps can stop early and leave the run to notice.
+bool ConsoleInterruptPending();
+
 class CConsoleUIServices : public CUIServices {
  public:
   // Decides the answer to a question; the default gives SafeAnswer.

@@ -5,6 +5,8 @@
 
 #include "quillet/generate/record_walk.h"
 #include "quillet/host/model_host.h"
+#include "quillet/resources/string_ids.h"
+#include "quillet/resources/string_table.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/rtf/rtf_nodes.h"
 #include "quillet/rtf/rtf_text.h"
@@ -98,9 +100,9 @@ void CGenRTFTarget::WritePictureSection(int i) {
 }
 
 void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
-  // Only embedded pictures; one the host could not draw writes nothing, not even its entry.
-  if (entry.nKind != 1 || !entry.pPicture) return;
-  const QLTPicture& picture = *entry.pPicture;
+  // Only embedded pictures; one the host could not draw keeps its entry and title bar, and says so
+  // where the picture would be.
+  if (entry.nKind != 1) return;
   const CString name = EscapeRtf(entry.strName);
   Write(ContentsEntry(2, name));
 
@@ -111,6 +113,11 @@ void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
   WriteCellText(prefs.m_nSectionAlign, &prefs.m_lfSection, prefs.m_crSectionFore, name, QLT_VALUE_TEXT);
   EndRow();
   Write("\\pard\\par\\par\n");
+  if (!entry.pPicture) {
+    Write("\\pard " + EscapeRtf(LoadString(IDS_PICTURE_NOT_GENERATED)) + "\\par\n");
+    return;
+  }
+  const QLTPicture& picture = *entry.pPicture;
 
   Write(PictureBlock(picture));
   if (picture.objects.empty()) return;

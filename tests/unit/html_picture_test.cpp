@@ -224,8 +224,9 @@ class HtmlPictures : public ::testing::Test {
 };
 
 // Pop-up mode: the picture page with its script and map, an object's frame set, content page and
-// the shared button bar, the page of an object without data, and a section whose tree shows no
-// object type (areas without links, no object pages).
+// the shared button bar, the page of an object without data, a section whose tree shows no
+// object type (areas without links, no object pages), and the page of a picture not drawn, which
+// says so.
 TEST_F(HtmlPictures, PopUpModeGolden) {
   SetPictureMode(0);
   AddDiagramSection("Diagrams", kAllColumns);

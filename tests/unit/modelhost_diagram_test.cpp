@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "modelhost/diagram_files.h"
@@ -420,6 +423,95 @@ TEST(DiagramDrawer, PlacedBoxesKeepTheirPositionsAndMarkupInNamesIsText) {
     picture.objects.push_back({names[i], names[i], nullptr, drawn.rects[i].nLeft, drawn.rects[i].nTop,
                                drawn.rects[i].nRight, drawn.rects[i].nBottom});
   ExpectRectanglesOverBoxes(picture, image);
+}
+
+// Positions of the model's own keep their distances wherever they are; a position that is not a
+// finite number, or boxes farther apart than an image may be wide, are refused before the layout.
+TEST(DiagramDrawer, PlacedPositionsBeyondTheImageAreRefused) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double x0, x1, y1;
+    const char* why;  // empty: drawn
+  };
+  const Case cases[] = {
+      {"near the origin", 0, 300, 0, ""},
+      {"far from the origin", -1e12, -1e12 + 300, 0, ""},
+      {"farther apart than an image is wide", 0, 1.7e308, 0,
+       "the distance between the positions of the boxes (1000000000000000000 points) is beyond the limit"},
+      {"just beyond the side", 0, 12001, 0, "the distance between the positions of the boxes (12001 points)"},
+      {"not finite", 0, 300, kInf, "the position of the box of b is not a finite number"},
+      {"not a number", std::nan(""), 300, 0, "the position of the box of a is not a finite number"},
+  };
+  modelhost::DiagramDrawer drawer;
+  int nWidth = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Diagram d;
+    d.name = "placed";
+    for (const auto& [name, x, y] : {std::tuple{"a", c.x0, 0.0}, std::tuple{"b", c.x1, c.y1}}) {
+      modelhost::DiagramItem& item = d.items.emplace_back();
+      item.name = name;
+      item.placed = true;
+      item.x = x;
+      item.y = y;
+    }
+    const modelhost::DrawnDiagram drawn = drawer.Draw(d);
+    EXPECT_EQ(drawn.bDrawn, !*c.why);
+    EXPECT_EQ(drawn.strWhyNot.rfind(c.why, 0), 0u) << drawn.strWhyNot;
+    if (!drawn.bDrawn) continue;
+    if (nWidth == 0) nWidth = drawn.nWidth;
+    EXPECT_EQ(drawn.nWidth, nWidth);  // only the distance counts
+  }
+}
+
+// Names are drawn as they are: Graphviz reads \G in a label as the graph's name and \N as the
+// node's, and a backslash at the end of a text as the start of such an escape.
+TEST(DiagramDrawer, BackslashesInNamesAreText) {
+  Diagram d;
+  d.name = "escapes";
+  for (const char* name : {"\\G\\G\\G\\G\\G\\G\\G\\G", "/G/G/G/G/G/G/G/G", "\\N\\L\\E\\T\\H\\"}) {
+    modelhost::DiagramItem& item = d.items.emplace_back();
+    item.name = name;
+    item.fields.push_back({"ends\\", "\\N", false});
+  }
+  modelhost::DiagramDrawer drawer;
+  const modelhost::DrawnDiagram drawn = drawer.Draw(d);
+  ASSERT_TRUE(drawn.bDrawn) << drawn.strWhyNot;
+  const auto width = [&](int i) { return drawn.rects[i].nRight - drawn.rects[i].nLeft; };
+  // A backslash is as wide as a slash; "diagram" eight times would be three times as wide.
+  EXPECT_NEAR(width(0), width(1), 3);
+}
+
+// A diagram of crossing lines can keep the layout busy for minutes: it is given up when its
+// processor time is spent, and stopped at once when the caller cancels; the host's list is then
+// not made, and nothing is reported as failed.
+TEST(DiagramDrawer, LayoutGivesUpAfterItsTimeAndStopsWhenCancelled) {
+  Diagram tangled;
+  tangled.name = "tangled";
+  for (int i = 0; i < 400; ++i) tangled.items.emplace_back().name = "t" + std::to_string(i);
+  std::uint32_t seed = 24;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  while (tangled.lines.size() < 800) {
+    const std::uint32_t from = next() % 400, to = next() % 400;
+    if (from != to) tangled.lines.push_back({from, to});
+  }
+  modelhost::DiagramDrawer drawer;
+  modelhost::DiagramLimits limits;
+  limits.nMaxSeconds = 1;
+  const modelhost::DrawnDiagram drawn = drawer.Draw(tangled, limits);
+  EXPECT_FALSE(drawn.bDrawn);
+  EXPECT_EQ(drawn.strWhyNot, "the layout and drawing took more than the limit of 1 s of processor time");
+
+  int nAsked = 0;
+  EXPECT_THROW(drawer.Draw(tangled, {}, [&] { return ++nAsked == 3; }), modelhost::DrawCancelled);
+  EXPECT_EQ(nAsked, 3);
+
+  ModelInterface host(Load(kSchema), "");
+  host.SetCancelCheck([] { return true; });
+  TreePtr tree = DiagramTree(host);
+  EXPECT_EQ(host.GeneratePictures(tree.get(), 1, "", FALSE), nullptr);
+  EXPECT_EQ(host.GetLoadError(), "");
 }
 
 TEST(DiagramFiles, FileNamePartKeepsOnlyPlainCharacters) {

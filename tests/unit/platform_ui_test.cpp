@@ -24,6 +24,7 @@
 #include "quillet/platform/console_ui.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
+#include "quillet/platform/terminal_text.h"
 #include "quillet/platform/ui_services.h"
 
 namespace fs = std::filesystem;
@@ -192,6 +193,39 @@ TEST(PlatformConsoleUI, ErrorsViewAndFolderChooser) {
   EXPECT_EQ(ui.ChooseFolder("Where?", "/tmp"), std::nullopt);
 }
 
+// Names in messages and in the errors list are shown, never obeyed: every control character but
+// the line feed of a message of several lines becomes an escape; other text stays byte for byte.
+TEST(PlatformConsoleUI, MessagesShowControlCharactersAsEscapes) {
+  struct Case {
+    const char* text;
+    const char* kept;     // line feeds kept
+    const char* oneLine;  // line feeds escaped too
+  };
+  const Case cases[] = {
+      {"plain caf\xC3\xA9", "plain caf\xC3\xA9", "plain caf\xC3\xA9"},
+      {"\x1B]0;PWNED\a\x1B[2J\x1B[31mRED", "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED",
+       "\\x1B]0;PWNED\\x07\\x1B[2J\\x1B[31mRED"},
+      {"a\nb\rc\td\x7F", "a\nb\\rc\\td\\x7F", "a\\nb\\rc\\td\\x7F"},
+      // U+009B, the one-byte form of ESC [, and a lone continuation byte kept as it is.
+      {"\xC2\x9B"
+       "31m \xC2\xA0 \x9B",
+       "\\u009B31m \xC2\xA0 \x9B", "\\u009B31m \xC2\xA0 \x9B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TerminalText(c.text, true), c.kept);
+    EXPECT_EQ(TerminalText(c.text, false), c.oneLine);
+  }
+
+  CConsoleUIServices ui;
+  ::testing::internal::CaptureStderr();
+  ui.MessageBox("table \x1B[2J\nsecond line", MsgButtons::OK, MsgIcon::Error);
+  ui.ShowErrors("Errors \x1B]0;x\a", "t\x1B[31m - Picture not generated!\nnext\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "error: table \\x1B[2J\nsecond line\n"
+            "Errors \\x1B]0;x\\x07\nt\\x1B[31m - Picture not generated!\nnext\n");
+}
+
 TEST(PlatformConsoleUI, ProgressOffTerminalIsOneLinePerStatus) {
   CConsoleUIServices ui;
   ::testing::internal::CaptureStderr();
@@ -216,8 +250,13 @@ TEST(PlatformConsoleUI, CtrlCIsOneCancelWhileProgressIsShown) {
     ::testing::internal::CaptureStderr();
     std::unique_ptr<CProgressView> view = ui.CreateProgressView("Run");
     EXPECT_FALSE(view->Pump());
+    EXPECT_FALSE(ConsoleInterruptPending());
     std::raise(SIGINT);
+    // Asking whether Ctrl-C was pressed leaves it for the run's Pump.
+    EXPECT_TRUE(ConsoleInterruptPending());
+    EXPECT_TRUE(ConsoleInterruptPending());
     EXPECT_TRUE(view->Pump());
+    EXPECT_FALSE(ConsoleInterruptPending());
     EXPECT_FALSE(view->Pump());
     view.reset();
     ::testing::internal::GetCapturedStderr();

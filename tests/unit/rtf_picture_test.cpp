@@ -99,7 +99,8 @@ TEST(RtfPictureBlock, Bytes) {
 // A diagram section: a page per picture, the section's entry before the first; for a drawn
 // picture its entry (level 2) and title bar in the preferences' section defaults, the picture, and
 // per object with records an entry (level 3), a property sheet and its nested tables; the objects
-// without records or without a shown type, and the picture not drawn, write nothing of their own.
+// without records or without a shown type write nothing of their own; the picture not drawn keeps
+// its entry and title bar and says so where the picture would be.
 TEST_F(RtfTest, PictureSectionGolden) {
   AddDiagrams(m_host->model);
   AddSection(kDiagram, kDiagramColumns, "Diagrams");
