@@ -437,6 +437,22 @@ DrawnDiagram Decode(const std::string& bytes) {
   return drawn;
 }
 
+// Loads the fonts and the renderer in this process once, by drawing a box of one line here: each
+// drawing process then starts with them, instead of loading them again (most of a small diagram's
+// time). A failure is left for the drawing process to report.
+void WarmUpOnce(GVC_t* gvc) {
+  static bool s_bDone = false;
+  if (s_bDone) return;
+  s_bDone = true;
+  Diagram box;
+  box.name = "warm-up";
+  box.items.emplace_back().fields.push_back({"id", "INTEGER", true});
+  try {
+    LayOutAndDraw(gvc, box, {});
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
@@ -444,6 +460,7 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
   DrawnDiagram drawn;
   if (!WithinLimitsBeforeLayout(diagram, limits, drawn.strWhyNot)) return drawn;
   GVC_t* gvc = m_gvc;
+  WarmUpOnce(gvc);
   const BoundedResult result =
       RunBounded([&] { return Encode(LayOutAndDraw(gvc, diagram, limits)); }, limits.nMaxSeconds, cancelled);
   switch (result.kind) {
