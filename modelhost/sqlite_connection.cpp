@@ -11,12 +11,18 @@ namespace modelhost::sqlite {
 
 namespace {
 
-int Authorize(void* data, int action, const char* /*arg1*/, const char* arg2, const char* /*db*/,
+int Authorize(void* data, int action, const char* arg1, const char* arg2, const char* /*db*/,
               const char* /*trigger*/) {
   auto* guard = static_cast<ConnectionGuard*>(data);
   const char* refused = nullptr;
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
     refused = "attaching or writing other database files is not allowed";
+  // Temporary tables, indexes and sorts stay in memory, where the heap limit counts them: a script
+  // may neither name a folder for them nor move them back to files (arg2 is the value set).
+  if (action == SQLITE_PRAGMA && arg1 &&
+      (EqualsKeyword(arg1, "TEMP_STORE_DIRECTORY") || EqualsKeyword(arg1, "DATA_STORE_DIRECTORY") ||
+       (EqualsKeyword(arg1, "TEMP_STORE") && arg2)))
+    refused = "changing where temporary data is stored is not allowed";
   if (action == SQLITE_FUNCTION && arg2 &&
       (EqualsKeyword(arg2, "LOAD_EXTENSION") || EqualsKeyword(arg2, "FTS3_TOKENIZER")))
     refused = EqualsKeyword(arg2, "LOAD_EXTENSION") ? "loading extensions is not allowed"
@@ -34,6 +40,13 @@ Connection::Connection(sqlite3* db) : m_guard(std::make_unique<ConnectionGuard>(
   sqlite3_extended_result_codes(m_db, 1);
   sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+  // Before the authorizer, which refuses this pragma to scripts. Without it a script could fill
+  // the disk through temporary files that no limit sees.
+  if (sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string message = sqlite3_errmsg(m_db);
+    sqlite3_close_v2(m_db);
+    throw ModelError("cannot keep SQLite's temporary data in memory: " + message);
+  }
   sqlite3_set_authorizer(m_db, Authorize, m_guard.get());
 }
 

@@ -745,6 +745,10 @@ TEST_F(ModelHostSqlite, ScriptsCannotReachOutside) {
       {"SELECT load_extension('/nonexistent/library.so');\n", ":1: loading extensions is not allowed"},
       {"SELECT fts3_tokenizer('simple', x'0000000000000000');\n",
        ":1: registering full-text tokenizers is not allowed"},
+      // Temporary data stays in memory (where the memory limit counts it).
+      {"CREATE TABLE t (a);\nPRAGMA temp_store_directory = '" + m_folder.path() + "';\n",
+       ":2: changing where temporary data is stored is not allowed"},
+      {"PRAGMA temp_store = FILE;\n", ":1: changing where temporary data is stored is not allowed"},
   };
   for (const Case& c : cases) {
     const std::string path = m_folder / "script.sql";
@@ -784,6 +788,14 @@ TEST_F(ModelHostSqlite, ScriptsRunWithinLimits) {
       "CREATE TABLE t (a);\n\nCREATE TABLE big AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
       "FROM c)\n"
       "  SELECT randomblob(10000) AS b FROM c LIMIT 100000;\n";
+  // Temporary tables and sorts that outgrow SQLite's cache: kept in memory, they meet the limit
+  // instead of filling a temporary file.
+  const std::string temporary =
+      "CREATE TABLE t (a);\nCREATE TEMP TABLE big AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+      "FROM c)\n  SELECT randomblob(10000) AS b FROM c LIMIT 10000;\n";
+  const std::string sorted =
+      "CREATE TABLE t (a);\nWITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 100000)\n"
+      "  SELECT randomblob(1000) AS b FROM c ORDER BY b;\n";
   int asked = 0;
   struct Case {
     const char* name;
@@ -791,6 +803,14 @@ TEST_F(ModelHostSqlite, ScriptsRunWithinLimits) {
     modelhost::LoadOptions options;
     std::string expected;
   } cases[] = {
+      {"temporary table",
+       temporary,
+       {nullptr, 0, 16 << 20},
+       ":2: stopped: the script needed more memory than its limit (16 MiB)"},
+      {"sort",
+       sorted,
+       {nullptr, 0, 16 << 20},
+       ":2: stopped: the script needed more memory than its limit (16 MiB)"},
       {"endless", endless, {nullptr, 1, 0}, ":2: stopped: the script ran longer than its time limit (1 s)"},
       {"hungry",
        hungry,
