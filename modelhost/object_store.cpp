@@ -111,10 +111,28 @@ void ObjectStore::BeginSlot(int slot) {
   column.loaded = true;
 }
 
+void CellColumn::Grow(std::size_t n) {
+  while (m_capacity < n) {
+    if (m_capacity < kBlockSize) {
+      const std::size_t capacity = std::min(std::max(kFirstCapacity, 2 * m_capacity), kBlockSize);
+      auto first = std::make_unique_for_overwrite<Cell[]>(capacity);
+      if (!m_blocks.empty()) std::copy_n(m_blocks[0].get(), m_size, first.get());
+      if (m_blocks.empty())
+        m_blocks.push_back(std::move(first));
+      else
+        m_blocks[0] = std::move(first);
+      m_capacity = capacity;
+    } else {
+      m_blocks.push_back(std::make_unique_for_overwrite<Cell[]>(kBlockSize));
+      m_capacity += kBlockSize;
+    }
+  }
+}
+
 void CellColumn::assign(std::size_t n) {
   clear();
-  m_blocks.resize((n + kBlockMask) >> kBlockBits);
-  for (auto& block : m_blocks) block = std::make_unique<Cell[]>(kBlockSize);
+  Grow(n);
+  for (std::size_t i = 0; i < n; ++i) (*this)[i] = Cell();
   m_size = n;
 }
 

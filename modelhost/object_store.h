@@ -73,15 +73,16 @@ class LazySource {
   std::vector<State> m_states;
 };
 
-// The cells of one slot, in blocks that never move: a store grows without copying what it has.
+// The cells of one slot, in blocks: a store grows without copying what it has. The first block
+// starts small and doubles until it is full size, so that a level of many properties and few
+// objects costs memory in proportion to its objects; only that block is ever copied.
 class CellColumn {
  public:
   std::size_t size() const { return m_size; }
   Cell operator[](std::size_t i) const { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
   Cell& operator[](std::size_t i) { return m_blocks[i >> kBlockBits][i & kBlockMask]; }
   void push_back(Cell cell) {
-    if ((m_size & kBlockMask) == 0 && (m_size >> kBlockBits) == m_blocks.size())
-      m_blocks.push_back(std::make_unique_for_overwrite<Cell[]>(kBlockSize));
+    if (m_size == m_capacity) Grow(m_size + 1);
     (*this)[m_size++] = cell;
   }
   // n null cells.
@@ -89,14 +90,19 @@ class CellColumn {
   void clear() {
     m_blocks.clear();
     m_size = 0;
+    m_capacity = 0;
   }
 
  private:
   static constexpr int kBlockBits = 13;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
   static constexpr std::size_t kBlockMask = kBlockSize - 1;
+  static constexpr std::size_t kFirstCapacity = 4;
+  // Room for at least n cells.
+  void Grow(std::size_t n);
   std::vector<std::unique_ptr<Cell[]>> m_blocks;
   std::size_t m_size = 0;
+  std::size_t m_capacity = 0;
 };
 
 class ObjectStore {
