@@ -8,18 +8,22 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "quillet/host/model_host.h"
-#include "quillet/platform/app_state.h"
 #include "quillet/archive.h"
 #include "quillet/exceptions.h"
+#include "quillet/host/model_host.h"
+#include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/singletons.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
+#include "quillet/template/font_heights.h"
+#include "quillet/template/format.h"
+#include "quillet/template/template.h"
 
 namespace {
 // The factory font's members other than height and weight, as decimal texts.
@@ -81,6 +85,68 @@ CString SystemFolder() {
 
 void WriteInt(CArchive& ar, int n) { ar.WriteDWord(static_cast<DWORD>(n)); }
 int ReadInt(CArchive& ar) { return static_cast<int>(ar.ReadDWord()); }
+
+// The ranges of the fields a run uses. The program writes nothing outside them, so a field beyond
+// them means a damaged file, or bytes of something else read as the older layout (which has no
+// magic to tell it by): refused, it cannot make a title two billion points tall.
+constexpr int kLargestFontWeight = 1000;  // the heaviest weight a font can have
+
+[[noreturn]] void Refuse(const std::string& strField, long long nValue, const std::string& strRange) {
+  throw CArchiveException(strField + " " + std::to_string(nValue) + " is not " + strRange);
+}
+
+void CheckRange(const char* pField, int nValue, int nLow, int nHigh) {
+  if (nValue < nLow || nValue > nHigh)
+    Refuse(pField, nValue, "between " + std::to_string(nLow) + " and " + std::to_string(nHigh));
+}
+
+void CheckFont(const char* pName, const LOGFONT& lf) {
+  const std::string strFont = std::string("the ") + pName + " font's";
+  CheckRange((strFont + " height").c_str(), lf.lfHeight, kSmallestFontHeight, kLargestFontHeight);
+  CheckRange((strFont + " weight").c_str(), lf.lfWeight, 0, kLargestFontWeight);
+}
+
+// A COLORREF holds red, green and blue in its low three bytes; the high byte stays zero.
+void CheckColour(const char* pName, COLORREF cr) {
+  if ((cr >> 24) != 0) Refuse(std::string("the ") + pName + " colour", cr, "a colour (0 to 16777215)");
+}
+
+void CheckAlign(const char* pName, int nAlign) {
+  CheckRange((std::string("the ") + pName + " alignment").c_str(), nAlign, QLT_ALIGN_LEFT, QLT_ALIGN_DEFAULT);
+}
+
+// In the order of the file, so that the first field that is wrong is named.
+void CheckRanges(const CQLTPreferences& p) {
+  CheckColour("title", p.m_crTitle);
+  CheckFont("title", p.m_lfTitle);
+  CheckColour("header", p.m_crHeader);
+  CheckAlign("header", p.m_nHeaderAlign);
+  CheckFont("header", p.m_lfHeader);
+  CheckColour("footer", p.m_crFooter);
+  CheckAlign("footer", p.m_nFooterAlign);
+  CheckFont("footer", p.m_lfFooter);
+  CheckRange("the export delimiter", p.m_TextExport.m_nDelimiter, QLT_DELIM_COMMA, QLT_DELIM_OTHER);
+  CheckRange("the export text qualifier", p.m_TextExport.m_nQualifier, QLT_QUALIFIER_DOUBLE,
+             QLT_QUALIFIER_NONE);
+  CheckRange("the output type", p.m_nOutputType, QLT_OUTPUT_HTML, QLT_OUTPUT_PDF);
+  CheckRange("the picture mode", p.m_nPictureMode, 0, 1);
+  CheckColour("section text", p.m_crSectionFore);
+  CheckColour("section background", p.m_crSectionBack);
+  CheckAlign("section", p.m_nSectionAlign);
+  CheckRange("the section layout", p.m_nSectionLayout, QLT_LAYOUT_TABULAR, QLT_LAYOUT_HIERARCHICAL);
+  CheckFont("section", p.m_lfSection);
+  CheckColour("table text", p.m_crTableFore);
+  CheckColour("table background", p.m_crTableBack);
+  CheckAlign("table", p.m_nTableAlign);
+  CheckFont("table", p.m_lfTable);
+  CheckColour("column header text", p.m_crColHeaderFore);
+  CheckColour("column header background", p.m_crColHeaderBack);
+  CheckColour("column cell text", p.m_crColCellFore);
+  CheckColour("column cell background", p.m_crColCellBack);
+  CheckAlign("column", p.m_nColAlign);
+  CheckFont("column header", p.m_lfColHeader);
+  CheckFont("column cell", p.m_lfColCell);
+}
 
 }  // namespace
 
@@ -146,6 +212,11 @@ int CQLTPreferences::CheckMagic(const CString& strPath) {
   return nHave == sizeof head && std::string_view(head, sizeof head) == kMagic ? 0 : 1;
 }
 
+namespace {
+BOOL ReadRecord(CQLTPreferences& record, const std::uint8_t* pData, std::size_t nSize,
+                const CString& strPath);
+}  // namespace
+
 BOOL CQLTPreferences::Load(const CString& strPath) {
   if (CheckMagic(strPath) < 0) return FALSE;
 
@@ -156,14 +227,22 @@ BOOL CQLTPreferences::Load(const CString& strPath) {
     ShowError(LoadString(IDS_CANNOT_OPEN_PREFERENCES));
     return FALSE;
   }
-  return LoadBytes(bytes.data(), bytes.size());
+  return ReadRecord(*this, bytes.data(), bytes.size(), strPath);
 }
 
 BOOL CQLTPreferences::LoadBytes(const std::uint8_t* pData, std::size_t nSize) {
+  return ReadRecord(*this, pData, nSize, CString());
+}
+
+namespace {
+
+// The reader behind Load and LoadBytes; strPath names the file in the message, when known.
+BOOL ReadRecord(CQLTPreferences& record, const std::uint8_t* pData, std::size_t nSize,
+                const CString& strPath) {
   const bool bMagic = nSize >= kMagic.size() &&
                       std::string_view(reinterpret_cast<const char*>(pData), kMagic.size()) == kMagic;
   // Read into a copy so that a damaged file changes nothing.
-  CQLTPreferences loaded = *this;
+  CQLTPreferences loaded = record;
   try {
     CArchive ar(pData, nSize);
     DWORD nVersion = 0;
@@ -171,6 +250,9 @@ BOOL CQLTPreferences::LoadBytes(const std::uint8_t* pData, std::size_t nSize) {
       char magic[kMagic.size()];
       ar.Read(magic, sizeof magic);
       nVersion = ar.ReadDWord();
+      if (nVersion > kFileVersion)
+        throw CArchiveException("file version " + std::to_string(nVersion) +
+                                " is newer than this program reads (" + std::to_string(kFileVersion) + ")");
     }
     loaded.m_crTitle = ar.ReadDWord();
     loaded.m_lfTitle = ar.ReadFont();
@@ -215,15 +297,23 @@ BOOL CQLTPreferences::LoadBytes(const std::uint8_t* pData, std::size_t nSize) {
     loaded.m_nColAlign = ReadInt(ar);
     loaded.m_lfColHeader = ar.ReadFont();
     loaded.m_lfColCell = ar.ReadFont();
-  } catch (const CArchiveException&) {
-    ShowError(LoadString(IDS_PREFERENCES_NOT_LOADED));
+    CheckRanges(loaded);
+    if (ar.Remaining() != 0)
+      throw CArchiveException(std::to_string(ar.Remaining()) +
+                              (ar.Remaining() == 1 ? " byte follows" : " bytes follow") + " the last field");
+  } catch (const CArchiveException& e) {
+    // The specified message, then which file and what is wrong with it.
+    ShowError(LoadString(IDS_PREFERENCES_NOT_LOADED) + "\n" + (strPath.empty() ? CString() : strPath + ": ") +
+              e.what());
     return FALSE;
   }
 
-  *this = loaded;
-  SetPreferencesOrganization(m_strOrganization);
+  record = loaded;
+  SetPreferencesOrganization(record.m_strOrganization);
   return TRUE;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> CQLTPreferences::ToBytes() const {
   CArchive ar;

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "quillet/template/font_heights.h"
 #include "quillet/win_types.h"
 
 inline constexpr std::array<int, 21> kFontSizes = {6,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20,
                                                    22, 24, 26, 28, 30, 36, 42, 48, 60, 72};
 // The largest size a typed number may give: beyond it the previous size stays.
-inline constexpr int kLargestTypedSize = 1638;
+inline constexpr int kLargestTypedSize = kLargestFontHeight;
 inline constexpr int kFallbackSize = 10;
 
 // The listed size the text names exactly ("12"), or 0.

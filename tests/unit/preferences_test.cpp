@@ -400,9 +400,100 @@ TEST_F(PreferencesTest, TruncatedFilesFailToLoad) {
     CQLTPreferences p = before;
     EXPECT_FALSE(p.Load(temp / "cut.pref")) << "cut after " << n;
     ASSERT_EQ(ui->messages.size(), 1u) << "cut after " << n;
-    EXPECT_EQ(ui->messages[0].strText, LoadString(IDS_PREFERENCES_NOT_LOADED));
+    // The file and the reason (the file ends inside a field or a string) on the second line.
+    const CString head = LoadString(IDS_PREFERENCES_NOT_LOADED) + "\n" + temp / "cut.pref" + ": ";
+    EXPECT_TRUE(MessageText(0).starts_with(head) &&
+                MessageText(0).find('\n', head.size()) == std::string::npos)
+        << MessageText(0);
     EXPECT_EQ(ui->messages[0].icon, MsgIcon::Error);
     EXPECT_EQ(StoredFields(p), StoredFields(before)) << "cut after " << n;
+  }
+}
+
+// 5,000 bytes of noise, the same on every run.
+ByteVector NoiseBytes() {
+  ByteVector bytes(5000);
+  std::uint32_t state = 2463534242u;
+  for (std::uint8_t& b : bytes) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    b = static_cast<std::uint8_t>(state);
+  }
+  return bytes;
+}
+
+// A valid file with one thing wrong: a field out of the range a run relies on (set in the record,
+// then saved as it is), or bytes that are not a preferences file. Each fails like a cut file, names
+// what is wrong, and changes nothing.
+TEST_F(PreferencesTest, FilesWithAFieldOutOfRangeFailToLoad) {
+  struct Case {
+    const char* name;
+    std::function<void(CQLTPreferences&)> corrupt;  // or null
+    std::function<ByteVector()> bytes;              // when corrupt is null
+    const char* reason;                             // what the message's second line ends with
+  };
+  const auto file = [](std::string_view head, std::string_view tail) {
+    return [head, tail] {
+      ByteVector b(head.begin(), head.end());
+      const ByteVector valid = CurrentFile();
+      b.insert(b.end(), valid.begin() + static_cast<std::ptrdiff_t>(head.size()), valid.end());
+      b.insert(b.end(), tail.begin(), tail.end());
+      return b;
+    };
+  };
+  const Case cases[] = {
+      {"title font height", [](auto& p) { p.m_lfTitle.lfHeight = 2087103905; }, nullptr,
+       "the title font's height 2087103905 is not between 1 and 1638"},
+      {"zero font height", [](auto& p) { p.m_lfColCell.lfHeight = 0; }, nullptr,
+       "the column cell font's height 0 is not between 1 and 1638"},
+      {"negative font height", [](auto& p) { p.m_lfHeader.lfHeight = -12; }, nullptr,
+       "the header font's height -12 is not between 1 and 1638"},
+      {"font weight", [](auto& p) { p.m_lfSection.lfWeight = 1001; }, nullptr,
+       "the section font's weight 1001 is not between 0 and 1000"},
+      {"colour", [](auto& p) { p.m_crTableBack = 0x01FFFFFF; }, nullptr,
+       "the table background colour 33554431 is not a colour (0 to 16777215)"},
+      {"alignment", [](auto& p) { p.m_nColAlign = 4; }, nullptr,
+       "the column alignment 4 is not between 0 and 3"},
+      {"delimiter", [](auto& p) { p.m_TextExport.m_nDelimiter = -1; }, nullptr,
+       "the export delimiter -1 is not between 0 and 3"},
+      {"qualifier", [](auto& p) { p.m_TextExport.m_nQualifier = 3; }, nullptr,
+       "the export text qualifier 3 is not between 0 and 2"},
+      {"output type", [](auto& p) { p.m_nOutputType = 0; }, nullptr,
+       "the output type 0 is not between 1 and 4"},
+      {"picture mode", [](auto& p) { p.m_nPictureMode = 2; }, nullptr,
+       "the picture mode 2 is not between 0 and 1"},
+      {"section layout", [](auto& p) { p.m_nSectionLayout = 7; }, nullptr,
+       "the section layout 7 is not between 0 and 1"},
+      {"trailing bytes", nullptr, file("", "x"), "1 byte follows the last field"},
+      {"newer version", nullptr, file(std::string_view("QLTPREF\x02\0\0\0", 11), ""),
+       "file version 2 is newer than this program reads (1)"},
+      // Without the magic a file is read as the older layout: its first bytes are the title colour.
+      {"wrong magic", nullptr, file("QLTPREX", ""),
+       "the title colour 1347701841 is not a colour (0 to 16777215)"},
+      {"random bytes", nullptr, NoiseBytes, ""},
+  };
+  const CQLTPreferences before = Factory();
+  const std::string path = temp / "bad.pref";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteVector bytes;
+    if (c.corrupt) {
+      CQLTPreferences bad;
+      FillStoredFields(bad);
+      c.corrupt(bad);
+      bytes = bad.ToBytes();
+    } else {
+      bytes = c.bytes();
+    }
+    WriteBytes(path, bytes);
+    ui->messages.clear();
+    CQLTPreferences p = before;
+    EXPECT_FALSE(p.Load(path));
+    ASSERT_EQ(ui->messages.size(), 1u);
+    const CString head = LoadString(IDS_PREFERENCES_NOT_LOADED) + "\n" + path + ": ";
+    EXPECT_TRUE(MessageText(0).starts_with(head)) << MessageText(0);
+    EXPECT_TRUE(MessageText(0).ends_with(c.reason)) << MessageText(0);
+    EXPECT_EQ(MessageText(0).find('\n', head.size()), std::string::npos) << "the reason is one line";
+    EXPECT_EQ(StoredFields(p), StoredFields(before));
   }
 }
 
@@ -470,8 +561,13 @@ TEST_F(PreferencesTest, LoadOrDefaultWritesFactoryValuesWhenNothingLoads) {
   };
   const ByteVector file = CurrentFile();
   const ByteVector damaged(file.begin(), file.begin() + 40);
+  CQLTPreferences tall = Factory();
+  tall.m_lfTitle.lfHeight = 2087103905;
   // A damaged file is not loaded (one message) and is kept aside, named as a second message says.
-  const Case cases[] = {{"missing file", std::nullopt, 0}, {"damaged file", damaged, 2}};
+  const Case cases[] = {{"missing file", std::nullopt, 0},
+                        {"damaged file", damaged, 2},
+                        {"random bytes", NoiseBytes(), 2},
+                        {"font out of range", tall.ToBytes(), 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = temp / (std::string(c.name) + ".pref");
