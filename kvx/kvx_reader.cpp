@@ -216,6 +216,8 @@ bool Read(std::string_view text, std::vector<Report>& reports, Error& error) {
     error = Error{0, "file larger than " + std::to_string(kMaxFileSize >> 20) + " MiB"};
     return false;
   }
+  // A byte order mark, as some editors write at the start of UTF-8 text, is not part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   CReader reader(reports, error);
   int nLine = 0;
   std::size_t nStart = 0;

@@ -53,6 +53,8 @@ int BuildTemplateFile(const template_json::Json& json, const std::string& jsonPa
 int ConvertReport(std::span<const std::string> args);
 // True for a file that is neither a template (.qlt) nor a template's JSON form: a report to convert.
 bool IsForeignReportPath(const std::string& path);
+// What to say of a file that is neither a template (.qlt) nor a report the connected host converts.
+std::string NotATemplateMessage(const std::string& path);
 // Loads the model, converts the report with the host's conversion library and hands the template
 // to use; returns use's exit code, or 1 when the report was not converted (Quillet or the library
 // said why). Throws cli::InputError for a missing file or an extension the host does not convert.

@@ -101,6 +101,10 @@ int Document(std::span<const std::string> args) {
     } catch (const template_json::FormError& e) {
       throw cli::InputError("model " + session::ShownModel(modelPath) + ": " + e.what());
     }
+    // A run without sections would write nothing and could only say that it did not.
+    if (form["sections"].empty())
+      throw cli::InputError("model " + session::ShownModel(modelPath) +
+                            ": nothing to document (no object type of it has objects)");
     CTemporaryFolder temporary;
     const std::string templatePath = temporary.File(stem + ".qlt");
     // Messages name the template by what it is: its file is temporary and gone after the run.

@@ -41,9 +41,16 @@ bool IsForeignReportPath(const std::string& path) {
   return !extension.empty() && extension != ".qlt" && extension != ".json";
 }
 
+std::string NotATemplateMessage(const std::string& path) {
+  std::string list;
+  for (const CString& e : ForeignReportExtensions()) list += (list.empty() ? "." : ", .") + e;
+  return path + ": neither a template (.qlt) nor a report the host converts (" +
+         (list.empty() ? "none" : list) + ")";
+}
+
 int WithConvertedReport(const std::string& reportPath, const std::string& modelPath,
                         const std::function<int(CQLTTemplate&)>& use) {
-  if (!session::IsRegularFile(reportPath)) throw cli::InputError("report " + reportPath + ": no such file");
+  session::CheckInputFile("report", reportPath);
   session::PrepareProcess();
   session::LoadPreferences();
   session::ModelSession model(modelPath);
@@ -51,12 +58,7 @@ int WithConvertedReport(const std::string& reportPath, const std::string& modelP
   const fs::path absolute(session::AbsolutePath(reportPath));
   std::string extension = absolute.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
-  if (!IsForeignReportExtension(extension))
-    throw cli::InputError(reportPath + ": neither a template (.qlt) nor a report the host converts (" + [] {
-      std::string list;
-      for (const CString& e : ForeignReportExtensions()) list += (list.empty() ? "." : ", .") + e;
-      return list.empty() ? std::string("none") : list;
-    }() + ")");
+  if (!IsForeignReportExtension(extension)) throw cli::InputError(NotATemplateMessage(reportPath));
   // The conversion reads the file named by the reports folder, the title and the extension.
   g_strReportDirectory = WithTrailingSlash(absolute.parent_path().string());
   CQLTTemplate tmpl;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
@@ -9,6 +10,7 @@
 #include "quillet/library/direct_run.h"
 #include "quillet/platform/console_ui.h"
 #include "quillet/platform/shell.h"
+#include "quillet/template/foreign_types.h"
 
 namespace commands {
 
@@ -85,14 +87,21 @@ int Run(std::span<const std::string> args) {
     }
     request.bOpen = !a.Flag("--no-open");
 
-    if (!session::IsRegularFile(request.templatePath))
-      throw cli::InputError("template " + request.templatePath + ": no such file");
+    session::CheckInputFile("template", request.templatePath);
     if (request.templatePath.size() > 5 && request.templatePath.ends_with(".json"))
       throw cli::InputError(request.templatePath +
                             " is the JSON form of a template: build it first with 'quillet template build'");
 
     session::PrepareProcess();
     session::ModelSession model_session(*model);
+    // Quillet converts any other file quietly when the host has a converter for its extension, and
+    // fails quietly when it has none: say so here, where the user can be told (the host's converters
+    // are known once the model is connected).
+    const std::string name = request.templatePath.substr(request.templatePath.rfind('/') + 1);
+    const std::string extension =
+        name.rfind('.') == std::string::npos ? "" : name.substr(name.rfind('.') + 1);
+    if (extension != "qlt" && !IsForeignReportExtension(extension))
+      throw cli::InputError(NotATemplateMessage(request.templatePath));
     return RunConnected(request);
   });
 }

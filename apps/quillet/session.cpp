@@ -11,6 +11,7 @@
 
 #include "apps/quillet/cli.h"
 #include "modelhost/loaders.h"
+#include "modelhost/model_file.h"
 #include "modelhost/pg_connection.h"
 #include "modelhost/pg_loader.h"
 #include "quillet/host/model_host.h"
@@ -56,9 +57,12 @@ std::string FolderOf(const std::string& path) {
 
 std::string StemOf(const std::string& path) { return fs::path(path).stem().string(); }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+void CheckInputFile(const std::string& what, const std::string& path) {
+  try {
+    modelhost::CheckModelFile(path);
+  } catch (const modelhost::ModelError& e) {
+    throw cli::InputError(what + " " + e.what());
+  }
 }
 
 bool IsServerModel(const std::string& model) { return modelhost::IsPostgresTarget(model); }

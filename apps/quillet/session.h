@@ -30,7 +30,10 @@ std::string AbsolutePath(const std::string& path);
 std::string FolderOf(const std::string& path);
 // The file name without folder and without its last extension.
 std::string StemOf(const std::string& path);
-bool IsRegularFile(const std::string& path);
+// Throws cli::InputError naming what (a "template", a "report") and the path, with the model
+// loader's words for why it cannot be read: no such file, a folder, a FIFO, a device, or the
+// system's reason; a FIFO or device is never opened.
+void CheckInputFile(const std::string& what, const std::string& path);
 // A model that is a database on a server (a PostgreSQL target), not a file.
 bool IsServerModel(const std::string& model);
 // A model as messages and templates name it: a server's target without its password, a file as

@@ -119,7 +119,7 @@ int Dump(std::span<const std::string> args) {
     }
     cli::ExpectPositionals(a, {"FILE.qlt"});
     const std::string path = a.positionals[0];
-    if (!session::IsRegularFile(path)) throw cli::InputError("template " + path + ": no such file");
+    session::CheckInputFile("template", path);
     const std::optional<std::string> out = a.Value("--out");
     if (out) output_file::RefuseInput(*out, {{path, "the template being dumped"}});
     if (IsForeignReportPath(path)) {
@@ -207,7 +207,8 @@ int New(std::span<const std::string> args) {
 
     if (out && out->ends_with(".qlt")) {
       session::LoadPreferences();
-      if (BuildTemplateFile(form, "the default template of " + session::ShownModel(*modelPath), &model, *out) < 0)
+      if (BuildTemplateFile(form, "the default template of " + session::ShownModel(*modelPath), &model,
+                            *out) < 0)
         return cli::kExitFailed;
       std::printf("template written to %s\n", session::AbsolutePath(*out).c_str());
     } else if (out) {

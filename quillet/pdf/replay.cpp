@@ -373,6 +373,9 @@ void Replay(Document& document, PageStore& store, FontStore& fonts, const std::v
     std::string().swap(page.ops);
     page.spilled.clear();
     cairo_show_page(cr);
+    // A failed write of the file is told with the file and the system's reason, not as cairo's
+    // general stream error.
+    if (!out.WriteError().empty()) throw std::runtime_error(out.WriteError());
     Check(cr, "a page");
   }
 

@@ -275,8 +275,9 @@ std::unique_ptr<CQueryTree> ReadPathTree(CArchive& ar, const CIdContext& ids) {
   return pTree;
 }
 
+// The file and the system's reason, on one line.
 void ShowSystemError(int nErrno, const CString& strPath) {
-  AfxMessageBox(SystemErrorText(nErrno) + "\n" + strPath, MsgButtons::OK, MsgIcon::Information);
+  AfxMessageBox(strPath + ": " + SystemErrorText(nErrno), MsgButtons::OK, MsgIcon::Information);
 }
 
 // Format blocks consult the version of the file being read.
@@ -375,7 +376,9 @@ BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_
   try {
     tmpl.m_nFileVersion = ar.ReadWord();
     if (tmpl.m_nFileVersion >= kFirstUnsupportedVersion) {
-      ShowMessage(IDS_VERSION_NOT_SUPPORTED);
+      const CString strCause = "file version " + std::to_string(tmpl.m_nFileVersion) +
+                               ", this program reads up to " + std::to_string(kTemplateFileVersion);
+      ShowMessage(IDS_VERSION_NOT_SUPPORTED, strPath.empty() ? strCause : strPath + ": " + strCause);
       return FALSE;
     }
     const CReadingVersion version(tmpl.m_nFileVersion);

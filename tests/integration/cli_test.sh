@@ -277,6 +277,11 @@ group_usage() {
   head -c 200 "$WORK/t/shop-columns.qlt" >"$WORK/t/damaged.qlt"
   printf 'this is not a database\n' >"$WORK/t/not-a-database.txt"
   printf 'SQLite format 3\0then nothing a database holds' >"$WORK/t/broken.db"
+  # Inputs that are no template: a folder, a FIFO, a device, a file of another kind, random bytes.
+  mkdir -p "$WORK/t/folder.qlt" "$WORK/t/folder.kvx"
+  mkfifo "$WORK/t/fifo.qlt"
+  printf 'root:x:0:0:root:/root:/bin/bash\n' >"$WORK/t/passwd"
+  printf 'not a template at all' >"$WORK/t/random.qlt"
   local qlt=$WORK/t/shop-columns.qlt model=$DATA/shop.sql
   # expected status | arguments (split on blanks) | text expected on stderr
   while IFS='|' read -r want args text; do
@@ -302,11 +307,27 @@ group_usage() {
 1|run $WORK/t/damaged.qlt --model $model|Template Document not opened
 1|template dump $WORK/t/damaged.qlt|Template Document not opened
 2|template dump $WORK/t/missing.qlt|no such file
+2|run $WORK/t/folder.qlt --model $model|template $WORK/t/folder.qlt: cannot be read: Is a directory
+2|run $WORK/t/folder.kvx --model $model|template $WORK/t/folder.kvx: cannot be read: Is a directory
+2|run $WORK/t/fifo.qlt --model $model|template $WORK/t/fifo.qlt: cannot be read: it is a FIFO (named pipe), not a regular file
+2|run /dev/null --model $model|template /dev/null: cannot be read: it is a device, not a regular file
+2|template dump $WORK/t/fifo.qlt|template $WORK/t/fifo.qlt: cannot be read: it is a FIFO
+2|run $WORK/t/passwd --model $model|$WORK/t/passwd: neither a template (.qlt) nor a report the host converts (.kvx)
+1|run $WORK/t/random.qlt --model $model|$WORK/t/random.qlt: file version 28526, this program reads up to 6
 2|template frob|unknown subcommand 'frob'
 2|template build $DATA/shop-columns.json -o $WORK/t/x.tpl|ends in .qlt
 2|model show $WORK/t/not-a-database.txt|syntax error
 2|demo --examples $WORK/t|has no templates folder
 EOF
+
+  CASE="an unreadable template is named with the reason on one line"
+  if [ "$(id -u)" != 0 ]; then
+    cp "$qlt" "$WORK/t/locked.qlt"
+    chmod 000 "$WORK/t/locked.qlt"
+    q run "$WORK/t/locked.qlt" --model "$model"
+    expect_status 2
+    expect_in "$WORK/stderr" "template $WORK/t/locked.qlt: cannot be read: Permission denied"
+  fi
 
   for args in "--help" "run --help" "template --help" "template dump --help" "template build --help" \
     "model --help" "model show --help" "demo --help"; do
@@ -436,6 +457,7 @@ group_document() {
 
   cp "$tramways" "$WORK/t/model.json"
   : >"$WORK/t/a-file"
+  printf -- '-- a schema without tables\n' >"$WORK/t/empty.sql"
   # expected status | arguments (split on blanks) | text expected on stderr
   while IFS='|' read -r want args text; do
     CASE="quillet $args"
@@ -447,6 +469,7 @@ group_document() {
 2|document|missing MODEL
 2|document $schema --format docx|unknown format 'docx'
 2|document $WORK/t/missing.sql|no such file
+2|document $WORK/t/empty.sql|model $WORK/t/empty.sql: nothing to document (no object type of it has objects)
 2|document $schema --out=|--out needs a folder
 1|document $schema --out $WORK/t/a-file --no-open|no report was written for the default template of
 2|template new|missing --model MODEL

@@ -164,33 +164,38 @@ TEST_F(DocumentTest, FileIsRenamedIntoPlaceOnlyWhenComplete) {
 // A write that fails part-way fails end_document with the file and the system's reason, and
 // leaves the old report and no temporary file.
 TEST_F(DocumentTest, FailedWriteLeavesTheOldReport) {
-  std::string path = m_folder / "report.pdf";
-  {
-    std::ofstream old(path);
-    old << "old report";
+  // The write fails at the end of the document, or (with more pages than one block of output)
+  // while the pages are drawn.
+  for (const int nPages : {3, 400}) {
+    SCOPED_TRACE(nPages);
+    std::string path = m_folder / "report.pdf";
+    {
+      std::ofstream old(path);
+      old << "old report";
+    }
+    PDFlib pdf;
+    ASSERT_EQ(pdf.begin_document(path, ""), 1);
+    for (int n = 0; n < nPages; ++n) {
+      pdf.begin_page_ext(595, 842, "");
+      Say(pdf, "a page of text that makes the file larger than the limit " + std::to_string(n));
+      pdf.end_page_ext("");
+    }
+    FileSizeLimit limit(2000);
+    ASSERT_TRUE(limit.active());
+    try {
+      pdf.end_document("");
+      ADD_FAILURE() << "no exception";
+    } catch (const PDFlib::Exception& e) {
+      EXPECT_EQ(e.get_errnum(), PDFlib::kErrIO);
+      EXPECT_EQ(e.get_apiname(), "end_document");
+      EXPECT_NE(e.get_errmsg().find(path), std::string::npos) << e.get_errmsg();
+      EXPECT_NE(e.get_errmsg().find("File too large"), std::string::npos) << e.get_errmsg();
+    }
+    EXPECT_EQ(FolderEntries(m_folder.path()), std::vector<std::string>{"report.pdf"});
+    std::ifstream old(path);
+    std::string content((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "old report");
   }
-  PDFlib pdf;
-  ASSERT_EQ(pdf.begin_document(path, ""), 1);
-  for (int n = 0; n < 3; ++n) {
-    pdf.begin_page_ext(595, 842, "");
-    Say(pdf, "a page of text that makes the file larger than the limit " + std::to_string(n));
-    pdf.end_page_ext("");
-  }
-  FileSizeLimit limit(2000);
-  ASSERT_TRUE(limit.active());
-  try {
-    pdf.end_document("");
-    ADD_FAILURE() << "no exception";
-  } catch (const PDFlib::Exception& e) {
-    EXPECT_EQ(e.get_errnum(), PDFlib::kErrIO);
-    EXPECT_EQ(e.get_apiname(), "end_document");
-    EXPECT_NE(e.get_errmsg().find(path), std::string::npos) << e.get_errmsg();
-    EXPECT_NE(e.get_errmsg().find("File too large"), std::string::npos) << e.get_errmsg();
-  }
-  EXPECT_EQ(FolderEntries(m_folder.path()), std::vector<std::string>{"report.pdf"});
-  std::ifstream old(path);
-  std::string content((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "old report");
 }
 
 // Consecutive cells of the same colours are painted as one path: 10 white cells, a grey one and

@@ -39,6 +39,7 @@ TEST(KvxReader, GoodFiles) {
        "  show Columns / Column Name\r\nend\r\n\treport  Owners \n type Table\nshow Physical/Owner\nend",
        "Tables:Table:Name|Columns / Column Name;Owners:Table:Physical / Owner;"},
       {"a report that shows nothing", "kvx 1\nreport Empty\ntype Table\nend\n", "Empty:Table:;"},
+      {"a byte order mark before the header", "\xEF\xBB\xBFkvx 1\nreport R\ntype T\nend\n", "R:T:;"},
       {"escaped slash and backslash in names",
        "kvx 1\nreport R\ntype T\nshow Hidden\\/Generated / a\\\\b\nend\n",
        "R:T:Hidden\\/Generated / a\\\\b;"},

@@ -370,6 +370,9 @@ TEST_F(TemplateFile, VersionRules) {
     EXPECT_EQ(t.m_nFileVersion, c.version);
     if (!c.opens) {
       EXPECT_EQ(MessageIds(), std::vector<unsigned>{32973});
+      // The second line names the file and its version.
+      EXPECT_EQ(ui->messages[0].strText, LoadString(32973) + "\n" + (dir / "sample.qlt").string() +
+                                             ": file version 7, this program reads up to 6");
       EXPECT_EQ(t.GetCount(), 0);
       continue;
     }
@@ -608,14 +611,16 @@ TEST_F(TemplateFile, DamagedFilesEndWithTheirMessage) {
   ui->messages.clear();
   EXPECT_FALSE(OpenSample());
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText.rfind(LoadString(32870) + "\n" + (dir / "sample.qlt").string() + ": ", 0), 0u)
+  EXPECT_EQ(ui->messages[0].strText.rfind(LoadString(32870) + "\n" + (dir / "sample.qlt").string() + ": ", 0),
+            0u)
       << ui->messages[0].strText;
 }
 
 TEST_F(TemplateFile, MissingFileShowsTheSystemText) {
   ASSERT_FALSE(OpenSample());
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT) + "\n" + (dir / "sample.qlt").string());
+  // The file and the reason on one line.
+  EXPECT_EQ(ui->messages[0].strText, (dir / "sample.qlt").string() + ": " + SystemErrorText(ENOENT));
   EXPECT_EQ(ui->messages[0].icon, MsgIcon::Information);
 }
 
@@ -640,7 +645,8 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(MessageIds(), std::vector<unsigned>{32871});
   // The reason follows on the next line: the file and the system's text.
   EXPECT_NE(ui->messages[0].strText.find("\n"), std::string::npos);
-  EXPECT_NE(ui->messages[0].strText.find(SystemErrorText(EFBIG)), std::string::npos) << ui->messages[0].strText;
+  EXPECT_NE(ui->messages[0].strText.find(SystemErrorText(EFBIG)), std::string::npos)
+      << ui->messages[0].strText;
   EXPECT_EQ(ReadFile(), before);
   int files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
@@ -651,7 +657,8 @@ TEST_F(TemplateFile, FailedSaveKeepsTheOldFile) {
   ui->messages.clear();
   EXPECT_FALSE(t.Save(0));
   ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, SystemErrorText(ENOENT) + "\n" + (dir / "missing" / "sample.qlt").string());
+  EXPECT_EQ(ui->messages[0].strText,
+            (dir / "missing" / "sample.qlt").string() + ": " + SystemErrorText(ENOENT));
 }
 
 // A node without an identifier (a host property that gave none) fails the save with its message.
