@@ -4,7 +4,7 @@ DEBUG_BUILD ?= $(BUILD)/debug-asan
 RELEASE_BUILD ?= $(BUILD)/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo test build release bench fuzz format clean
+.PHONY: all deps demo test build release bench fuzz fuzz-targets format clean
 
 all: release
 
@@ -46,6 +46,8 @@ bench-peers: release
 	bench/peers $(RELEASE_BUILD)/quillet $(BUILD)/bench-peers
 
 # The readers' fuzz targets, built with clang and run for FUZZ_SECONDS each from the seed corpus.
+# Only the fuzz targets and what they link are built: the program, the shared objects and the
+# desktop are not fuzzed (tests/fuzz_build_check.sh keeps it so).
 FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = template_reader_fuzz preferences_reader_fuzz json_model_reader_fuzz sql_script_reader_fuzz kvx_reader_fuzz
@@ -53,12 +55,16 @@ fuzz:
 	scripts/install-deps core fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	set -e; for t in $(FUZZ_TARGETS); do \
 	  seeds=fuzz/corpus/$${t%_reader_fuzz}; work=$(FUZZ_BUILD)/corpus/$$t; mkdir -p $$work; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t $$work $$seeds -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1; \
 	done
+
+# The fuzz targets' names, for the check that the fuzz configuration builds them.
+fuzz-targets:
+	@echo $(FUZZ_TARGETS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
