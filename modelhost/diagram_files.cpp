@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "quillet/exceptions.h"
 #include "quillet/html/html_jpeg.h"
 
 namespace modelhost {
@@ -31,8 +32,10 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// A file error, not a runtime error: the run tells a picture that could not be written (a full
+// disk) from one that could not be drawn.
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw std::runtime_error(path + ": " + std::strerror(error));
+  throw CFileException(path + ": " + std::strerror(error), error);
 }
 
 // A descriptor closed on every path.

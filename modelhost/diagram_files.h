@@ -18,7 +18,7 @@ std::string FileNamePart(const std::string& name);
 // Writes bytes as folder + "/images/diagram-<n>-<FileNamePart(name)>.jpeg", creating the images
 // folder when missing; n is nNext, or the next free number when that file exists (it is never
 // replaced, and nothing is written through a symbolic link). Afterwards nNext is one past the
-// number used. Returns the bare file name. Throws std::runtime_error naming the file and the
+// number used. Returns the bare file name. Throws CFileException naming the file and the
 // system's reason when the folder or the file cannot be made or written.
 std::string WriteImageFile(const std::string& folder, const std::string& name, const std::string& bytes,
                            int& nNext);

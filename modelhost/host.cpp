@@ -11,6 +11,7 @@
 #include "modelhost/diagram_pictures.h"
 #include "modelhost/foreign_reports.h"
 #include "modelhost/host_icons.h"
+#include "quillet/exceptions.h"
 
 namespace modelhost {
 
@@ -167,6 +168,9 @@ QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery
   } catch (const DrawCancelled&) {
     // Nothing failed: the run notices the cancel itself.
     return nullptr;
+  } catch (const CFileException&) {
+    // A picture file that could not be written fails the run, which names the file.
+    throw;
   } catch (const std::exception& e) {
     // The run records the section as failed; the host can say why.
     m_loadError = e.what();

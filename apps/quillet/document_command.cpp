@@ -10,6 +10,7 @@
 #include "apps/quillet/default_template.h"
 #include "apps/quillet/session.h"
 #include "quillet/library/direct_run.h"
+#include "quillet/platform/temporary_registry.h"
 #include "quillet/platform/ui_services.h"
 
 namespace commands {
@@ -51,6 +52,7 @@ class CTemporaryFolder {
       throw std::runtime_error("cannot make a temporary folder in " + base.string() + ": " +
                                SystemErrorText(errno));
     m_path = pattern;
+    m_registration = CTemporaryRegistration(CTemporaryRegistration::Kind::kFolder, m_path);
   }
   ~CTemporaryFolder() {
     for (const std::string& file : m_files) ::unlink(file.c_str());
@@ -68,6 +70,7 @@ class CTemporaryFolder {
  private:
   std::string m_path;
   std::vector<std::string> m_files;
+  CTemporaryRegistration m_registration;  // a process that must end at once removes it too
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
 #include "apps/quillet/session.h"
+#include "quillet/platform/interrupts.h"
 
 namespace {
 
@@ -73,12 +74,18 @@ int main(int argc, char** argv) {
     std::printf("quillet %s\n", cli::Version());
     return cli::kExitOk;
   }
+  // A write beyond the file size limit fails and is reported like any other (exit 1, the file and
+  // "File too large"), instead of ending the process in the middle of a file.
+  IgnoreFileSizeSignal();
+  if (command == "browse") return commands::Browse(rest);
+  // From here to the end Ctrl-C and SIGTERM ask to cancel: whatever runs stops at its next check
+  // and removes what it wrote (exit 1); a second one removes our temporaries and ends at once.
+  const CInterruptScope interrupts;
   if (command == "document") return commands::Document(rest);
   if (command == "run") return commands::Run(rest);
   if (command == "template") return commands::Template(rest);
   if (command == "model") return commands::Model(rest);
   if (command == "demo") return commands::Demo(rest);
-  if (command == "browse") return commands::Browse(rest);
   cli::PrintError("quillet: unknown command '" + cli::Shown(command) + "'\nTry 'quillet --help'.\n");
   return cli::kExitUsage;
 }

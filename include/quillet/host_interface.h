@@ -256,7 +256,9 @@ class QLT_EXPORT CQLTModelObjectInterface {
   // Non-zero when the object type at the end of path is a picture (diagram) object.
   virtual BOOL IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) = 0;
   // The pictures of a picture section, written into folder; caller-owned (QLTDestroyPictureList).
-  // pictureFormat: 2 for HTML and PDF, 1 for RTF, 0 for TEXT. Null means none.
+  // pictureFormat: 2 for HTML and PDF, 1 for RTF, 0 for TEXT. Null means none. A host that
+  // cannot write a picture file throws CFileException (the file and the system's reason): the
+  // run then fails, instead of going on without the picture.
   virtual QLTPictureList* GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
                                            const CString& strFolder, BOOL bForPdf) = 0;
   // Extension (no dot) → conversion library file, for reports kept in older forms; host-owned.

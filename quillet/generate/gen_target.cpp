@@ -67,10 +67,10 @@ BOOL CGenTarget::KeepPicture(const QLTPicture& picture) {
   return FALSE;
 }
 
-BOOL CGenTarget::FinishFiles(BOOL bOk, BOOL bReportInPlace) {
+BOOL CGenTarget::FinishFiles(BOOL bOk) {
   // A cancel asked for while the last piece was written is honoured here, before anything is put
   // in place.
-  if (bOk && !bReportInPlace && m_pProgress) {
+  if (bOk && m_pProgress) {
     m_pProgress->Pump();
     if (m_pProgress->GetState() == CQLTRunProgress::kCancelled) bOk = FALSE;
   }

@@ -43,10 +43,8 @@ class CGenTarget {
   COutputSink& Sink();
   // The end of Generate: when bOk, moves the report's files into place (false, with the reason
   // recorded, when that fails); otherwise removes what was written, so that an earlier report
-  // stays as it was. A cancel asked for until now is honoured, unless bReportInPlace says that the
-  // report's own writer has already put it in place (the PDF writer renames its file as its last
-  // step): a cancel then comes too late to keep the earlier report, and the run counts as written.
-  BOOL FinishFiles(BOOL bOk, BOOL bReportInPlace = FALSE);
+  // stays as it was. A cancel asked for until now is honoured: nothing is put in place then.
+  BOOL FinishFiles(BOOL bOk);
   // The full path of a picture's image file in the run's staging folder; empty when the host gave
   // a name that could reach outside its "images" subfolder, or none (the picture is then treated
   // as one that was not generated).

@@ -49,5 +49,6 @@ CString CPictureStaging::Folder(CString& strError) {
     return CString();
   }
   m_strFolder = strTemplate;
+  m_registration = CTemporaryRegistration(CTemporaryRegistration::Kind::kFolder, m_strFolder);
   return m_strFolder;
 }

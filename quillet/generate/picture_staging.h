@@ -4,6 +4,7 @@
 // the earlier report's pictures as they were. What the run did not keep is removed at the end.
 #pragma once
 
+#include "quillet/platform/temporary_registry.h"
 #include "quillet/win_types.h"
 
 class CPictureStaging {
@@ -23,4 +24,5 @@ class CPictureStaging {
  private:
   CString m_strOutputFolder;
   CString m_strFolder;
+  CTemporaryRegistration m_registration;  // a process that must end at once removes it too
 };

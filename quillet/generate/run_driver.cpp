@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include "quillet/exceptions.h"
 #include "quillet/generate/gathering.h"
 #include "quillet/generate/macros.h"
 #include "quillet/generate/output_types.h"
@@ -9,6 +10,7 @@
 #include "quillet/host/host_ptr.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/file_io.h"
+#include "quillet/platform/folder_lock.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
@@ -18,6 +20,9 @@
 
 namespace {
 
+// How long a run waits for another run that writes into the same folder.
+constexpr int kLockWaitMilliseconds = 5000;
+
 int Run(SRunOutcome& outcome) {
   CQLTModelHost::Instance().SetLastRunResult(0);
   std::unique_ptr<CQLTRunProgress> pProgress;
@@ -26,6 +31,14 @@ int Run(SRunOutcome& outcome) {
     CQLTTemplate& tmpl = CQLTTemplate::Instance();
     const CString strOutputFolder = tmpl.GetOutputFolder();
     if (!EnsureFolder(strOutputFolder)) return 0;
+    // One run at a time writes into a folder: two would take each other's pages for stale ones.
+    CFolderLock lock;
+    CString strLockError;
+    if (!lock.Acquire(strOutputFolder, kLockWaitMilliseconds, strLockError)) {
+      outcome.strFailure = strLockError;
+      AfxMessageBox(strLockError, MsgButtons::OK, MsgIcon::Error);
+      return 0;
+    }
 
     const int nItemCount = tmpl.GetCount();
     auto pData = std::make_unique<CGenData>(tmpl.GetTitle());
@@ -108,10 +121,19 @@ int Run(SRunOutcome& outcome) {
       } else {
         CString strStagingError;
         const CString strPictureFolder = staging.Folder(strStagingError);
-        PicturesPtr pPictures(strPictureFolder.empty()
-                                  ? nullptr
-                                  : pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
-                                                            nOutputType == QLT_OUTPUT_PDF));
+        PicturesPtr pPictures;
+        try {
+          if (!strPictureFolder.empty())
+            pPictures.reset(pHost->GeneratePictures(pMop.get(), nPictureFormat, strPictureFolder,
+                                                    nOutputType == QLT_OUTPUT_PDF));
+        } catch (const CFileException& e) {
+          // The host could not write a picture file (a full disk, a size limit): the report would
+          // lack it for a reason that is not the diagram's, so the run fails with the file and
+          // the system's reason, and the earlier report stays.
+          outcome.strFailure = e.what();
+          AfxMessageBox(e.what(), MsgButtons::OK, MsgIcon::Error);
+          return 0;
+        }
         const BOOL bAnyDrawn = pPictures && CheckPictures(pPictures.get(), errors, i);
         if (bAnyDrawn || (pPictures && pPictures->ppEntries && pPictures->nCount > 0)) {
           // A section whose every picture failed keeps its place, so that its link and contents

@@ -13,6 +13,7 @@
 
 #include "quillet/generate/record_walk.h"
 #include "quillet/html/html_jpeg.h"
+#include "quillet/html/html_manifest.h"
 #include "quillet/html/html_text.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
@@ -26,43 +27,6 @@ namespace {
 
 // The product part of every page title; %1 is the company name.
 constexpr char kTitleText[] = "%1 Quillet - ";
-
-// The trace of the pages a run wrote, so that the next run removes only those.
-constexpr char kManifest[] = ".quillet-pages";
-
-// The folder of the pictures a site keeps beside its pages.
-constexpr char kImagesFolder[] = "images/";
-
-// A plain file name of ours with the extension: nothing with a folder in it, nothing hidden.
-bool IsPlainName(std::string_view name, std::string_view extension) {
-  return !name.empty() && name.find('/') == std::string_view::npos && name[0] != '.' &&
-         name.ends_with(extension);
-}
-
-// A file the manifest lists: a page beside the main page, or a picture in the images folder.
-bool IsSiteFile(std::string_view name) {
-  if (name.starts_with(kImagesFolder)) return IsPlainName(name.substr(std::strlen(kImagesFolder)), "");
-  return IsPlainName(name, ".htm");
-}
-
-std::vector<CString> ReadManifest(const CString& strPath) {
-  std::vector<CString> names;
-  std::ifstream in(strPath);
-  for (std::string line; std::getline(in, line);)
-    if (IsSiteFile(line)) names.push_back(line);
-  return names;
-}
-
-// True when path is a regular file (not a link) in a real folder of the site: a link that took the
-// images folder's name never leads a removal elsewhere.
-bool IsRemovableFile(const CString& strFolder, const CString& strName) {
-  struct stat st {};
-  if (strName.starts_with(kImagesFolder)) {
-    const CString strImages = strFolder + CString(kImagesFolder, std::strlen(kImagesFolder) - 1);
-    if (::lstat(strImages.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  }
-  return ::lstat((strFolder + strName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -84,28 +48,29 @@ BOOL CGenHTMLTarget::Generate() {
   BOOL bResult = WriteFrameSetPage() && WriteComponentsPage() && WriteTitlePage() && WriteSectionPages();
   if (!ClosePage()) bResult = FALSE;
   m_bPictureFramePage = false;
+  // The earlier trace is read before the new one takes its place.
+  const bool bFolder = !Sink().FolderPath().empty();
+  const std::vector<SManifestEntry> earlier =
+      bFolder ? ReadManifest(Sink().PathOf(kManifestName)) : std::vector<SManifestEntry>();
+  std::set<CString> written;
   // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
-  return FinishFiles(bResult && m_bPagesOk && ReplaceManifest());
+  if (!FinishFiles(bResult && m_bPagesOk && WriteManifest(written))) return FALSE;
+  // Only now, with the new site in place: the pages and pictures of the last run that this one
+  // did not write again.
+  if (bFolder) RemoveStaleFiles(Sink().FolderPath(), earlier, written);
+  return TRUE;
 }
 
-bool CGenHTMLTarget::ReplaceManifest() {
-  std::set<CString> written;
+bool CGenHTMLTarget::WriteManifest(std::set<CString>& written) {
   CString text;
   for (const CString& name : Sink().Names()) {
     if (!IsSiteFile(name)) continue;
     written.insert(name);
-    text += name + "\n";
-  }
-  if (!Sink().FolderPath().empty()) {
-    // Pages and pictures of the last run that this run did not write again; a file of the user's
-    // is never on the list, and a link or folder that took a listed name is left alone.
-    for (const CString& name : ReadManifest(Sink().PathOf(kManifest))) {
-      if (written.count(name) || !IsRemovableFile(Sink().FolderPath(), name)) continue;
-      ::unlink(Sink().PathOf(name).c_str());
-    }
+    struct stat st {};
+    text += ManifestLine(name, Sink().StatusOf(name, st) ? &st : nullptr);
   }
   CString strError;
-  if (Sink().WriteFile(kManifest, text, false, strError)) return true;
+  if (Sink().WriteFile(kManifestName, text, false, strError)) return true;
   SetFailure(strError);
   return false;
 }

@@ -12,6 +12,7 @@
 // output type, and no model can put markup into a page.
 #pragma once
 
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -127,9 +128,9 @@ class CGenHTMLTarget : public CGenTarget {
   void Write(std::string_view text);
   // Writes a picture file beside the pages; false (failure recorded) when it cannot.
   bool WritePicture(const CString& strName, const QLTImage& image);
-  // Removes the pages that the last run listed in the folder's manifest and this run did not
-  // write, then writes the new manifest. Only pages of ours are ever removed.
-  bool ReplaceManifest();
+  // Writes the trace of the site's files (see html_manifest.h) with the rest of the report, and
+  // gives the names it lists in written.
+  bool WriteManifest(std::set<CString>& written);
   // The title of every page: the company name, the product and the template title.
   CString PageTitle() const;
   // The text of record column c of a record, as a cell shows it.

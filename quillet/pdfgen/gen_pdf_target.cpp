@@ -101,6 +101,11 @@ BOOL CGenPDFTarget::Generate() {
   if (!EnsureFolder(OutputFolder())) return FALSE;
   const CString strFile = ReportPath();
   BOOL bOk = FALSE;
+  // The writer finishes its document under a name the sink gave, and the sink puts it in place
+  // like every report file: a cancel is honoured until then. A memory sink has no such name: the
+  // writer then writes the file itself.
+  const bool bFolderSink = !Sink().FolderPath().empty();
+  CString strWritten = bFolderSink ? CString() : strFile;
   try {
     for (;;) {
       const char* pTrace = std::getenv(kTraceVariable);
@@ -112,8 +117,12 @@ BOOL CGenPDFTarget::Generate() {
         m_pdf.set_parameter("trace", "true");
         m_pdf.set_parameter("warning", "false");
       }
-      if (m_pdf.begin_document(ToUtf8(strFile), "") != -1) break;
-      const CString strReason = m_pdf.get_errmsg();
+      CString strReason;
+      if (strWritten.empty()) strWritten = Sink().Reserve(m_pData->m_strTitle + ".pdf", strReason);
+      if (!strWritten.empty()) {
+        if (m_pdf.begin_document(ToUtf8(strWritten), "") != -1) break;
+        strReason = m_pdf.get_errmsg();
+      }
       CString strMessage =
           fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), strFile, LoadString(IDS_PDF));
       strMessage += '\n';
@@ -135,9 +144,7 @@ BOOL CGenPDFTarget::Generate() {
         MsgButtons::OK, MsgIcon::Error);
     bOk = FALSE;
   }
-  // The document is in place once EndDocument has run (the sink holds nothing of it): a cancel
-  // asked for while it was being written out must not call the run failed.
-  return FinishFiles(bOk, bOk);
+  return FinishFiles(bOk);
 }
 
 BOOL CGenPDFTarget::BeginDocument() {

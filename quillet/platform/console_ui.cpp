@@ -1,40 +1,21 @@
 #include "quillet/platform/console_ui.h"
 
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
+#include "quillet/platform/interrupts.h"
 #include "quillet/platform/terminal_text.h"
 
 namespace {
 
-// Set by the SIGINT handler while a progress view is up; read and cleared by Pump.
-volatile std::sig_atomic_t g_bInterrupted = 0;
-// Progress views alive; the Ctrl-C flag starts clean when the first one appears.
-int g_nLiveViews = 0;
 // True while a progress bar occupies the current terminal line, so that a message printed in
 // the middle of a run starts on a clean line instead of behind the bar.
 bool g_bBarOnLine = false;
-
-// Ctrl-C presses while progress views were up: the first asks the run to cancel, a second one
-// means the user will not wait for the next check and ends the process.
-volatile std::sig_atomic_t g_nInterrupts = 0;
-
-extern "C" void OnInterrupt(int) {
-  g_bInterrupted = 1;
-  g_nInterrupts = g_nInterrupts + 1;
-  if (g_nInterrupts >= 2) {
-    static const char kMessage[] = "\nquillet: interrupted\n";
-    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    ::_exit(130);
-  }
-}
 
 // A status text stays on its line: a line feed in it would break the redraw-in-place.
 CString Visible(std::string_view text) { return TerminalText(text, false); }
@@ -137,23 +118,10 @@ void TruncateToColumns(CString& text, int nColumns) {
 class CConsoleProgressView : public CProgressView {
  public:
   explicit CConsoleProgressView(const CString& title)
-      : m_strTitle(title), m_bTerminal(isatty(STDERR_FILENO) == 1) {
-    if (g_nLiveViews++ == 0) {
-      g_bInterrupted = 0;
-      g_nInterrupts = 0;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    // Restart interrupted reads and writes: Ctrl-C only asks the run to stop at its next Pump.
-    action.sa_flags = SA_RESTART;
-    m_bHandlerInstalled = sigaction(SIGINT, &action, &m_previousAction) == 0;
-  }
+      : m_strTitle(title), m_bTerminal(isatty(STDERR_FILENO) == 1) {}
 
   ~CConsoleProgressView() override {
     if (m_bTerminal && m_bDrawn) ClearBarLine();
-    if (m_bHandlerInstalled) sigaction(SIGINT, &m_previousAction, nullptr);
-    --g_nLiveViews;
   }
 
   void SetRange(int nLower, int nUpper) override {
@@ -176,11 +144,7 @@ class CConsoleProgressView : public CProgressView {
     }
   }
 
-  bool Pump() override {
-    if (!g_bInterrupted) return false;
-    g_bInterrupted = 0;
-    return true;
-  }
+  bool Pump() override { return TakeInterrupt(); }
 
  private:
   static constexpr int kBarCells = 30;
@@ -220,13 +184,13 @@ class CConsoleProgressView : public CProgressView {
   int m_nLower = 0, m_nUpper = 100, m_nPos = 0;
   bool m_bTerminal;
   bool m_bDrawn = false;
-  bool m_bHandlerInstalled = false;
-  struct sigaction m_previousAction {};
+  // Ctrl-C and SIGTERM ask the run to cancel while the view is up.
+  CInterruptScope m_interrupts;
 };
 
 }  // namespace
 
-bool ConsoleInterruptPending() { return g_bInterrupted != 0; }
+bool ConsoleInterruptPending() { return InterruptPending(); }
 
 CConsoleUIServices::CConsoleUIServices() = default;
 

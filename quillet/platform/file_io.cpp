@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "quillet/exceptions.h"
+#include "quillet/platform/temporary_registry.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
@@ -116,6 +117,8 @@ void ReplaceFileAtomically(const std::string& path, const void* pData, std::size
 
   int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
   if (fd < 0) ThrowFileError("cannot create a temporary file for", path, errno, true);
+  // A process that must end at once removes it too.
+  const CTemporaryRegistration registration(CTemporaryRegistration::Kind::kFile, tempPath);
 
   auto fail = [&](const char* action) {
     int nErrno = errno;
@@ -146,7 +149,8 @@ BOOL EnsureFolder(const CString& path) {
 
   if (path.empty() || (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)) {
     // The message names the folder; the next line says why it could not be made.
-    const CString strCause = path.empty() ? CString("no output folder is set") : path + ": " + SystemErrorText(errno);
+    const CString strCause =
+        path.empty() ? CString("no output folder is set") : path + ": " + SystemErrorText(errno);
     AfxMessageBox(LoadString(IDS_CANNOT_CREATE_DIRECTORY) + path + "\n" + strCause, MsgButtons::OK,
                   MsgIcon::Error);
     return FALSE;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -31,15 +32,31 @@ bool WriteAll(int fd, const char* p, std::size_t n, int& nErrno) {
   return true;
 }
 
-// A name beside the final one that no report file has: a leading dot and a random suffix.
-CString TemporaryPath(const CString& strPath, unsigned nRandom) {
-  const CString::size_type nSlash = strPath.rfind('/');
-  const CString folder = nSlash == CString::npos ? CString() : strPath.substr(0, nSlash + 1);
-  const CString name = nSlash == CString::npos ? strPath : strPath.substr(nSlash + 1);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x", nRandom);
-  return folder + "." + name + suffix + ".tmp";
+// The folder part of a name ("" for none) and its last part.
+CString FolderPart(const CString& strName) {
+  const CString::size_type nSlash = strName.rfind('/');
+  return nSlash == CString::npos ? CString() : strName.substr(0, nSlash);
 }
+
+CString BaseName(const CString& strName) {
+  const CString::size_type nSlash = strName.rfind('/');
+  return nSlash == CString::npos ? strName : strName.substr(nSlash + 1);
+}
+
+// A descriptor closed on every path.
+class CFd {
+ public:
+  explicit CFd(int fd = -1) : m_fd(fd) {}
+  ~CFd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  CFd(const CFd&) = delete;
+  CFd& operator=(const CFd&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
 
 }  // namespace
 
@@ -108,7 +125,20 @@ bool COutputFile::Close() {
 
 // COutputSink ----------------------------------------------------------------------------------
 
-COutputSink::COutputSink(CString strFolder) : m_strFolder(std::move(strFolder)) {}
+COutputSink::COutputSink(CString strFolder) : m_strFolder(std::move(strFolder)) {
+  if (m_strFolder.empty()) return;
+  static std::minstd_rand random{std::random_device{}()};
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "qlt%08x", static_cast<unsigned>(random()));
+  m_strTag = tag;
+  m_registration = CTemporaryRegistration(CTemporaryRegistration::Kind::kTaggedFiles, m_strFolder, m_strTag);
+}
+
+CString COutputSink::TemporaryPath(const CString& strName) {
+  // A leading dot keeps it out of listings; the base is shortened so that the suffix always fits.
+  return m_strFolder + "." + BaseName(strName).substr(0, 200) + "." + m_strTag + "-" +
+         std::to_string(m_nNextTemporary++) + ".tmp";
+}
 
 std::unique_ptr<COutputSink> COutputSink::Folder(const CString& strFolder) {
   // The folder is never empty here: "" would mean memory.
@@ -128,6 +158,28 @@ void COutputSink::Abandon() {
     pEntry->strTemporary.clear();
     pEntry->bClosed = false;
   }
+  // Emptied above: only their own files were in them.
+  for (const auto& [strFresh, strSubfolder] : m_freshFolders) ::rmdir(strFresh.c_str());
+  m_freshFolders.clear();
+}
+
+bool COutputSink::CheckSubfolder(const CString& strName, bool bMayBeMissing, CString& strError) const {
+  const CString strSubfolder = FolderPart(strName);
+  if (strSubfolder.empty()) return true;
+  if (strSubfolder.find('/') != CString::npos) {
+    strError = PathOf(strName) + ": " + SystemErrorText(EINVAL);
+    return false;
+  }
+  struct stat st {};
+  const CString strPath = PathOf(strSubfolder);
+  if (::lstat(strPath.c_str(), &st) != 0) {
+    if (errno == ENOENT && bMayBeMissing) return true;
+    strError = strPath + ": " + SystemErrorText(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+  strError = strPath + ": " + SystemErrorText(ENOTDIR);
+  return false;
 }
 
 CString COutputSink::PathOf(const CString& strName) const {
@@ -154,15 +206,16 @@ std::unique_ptr<COutputFile> COutputSink::Create(const CString& strName, bool bT
     return std::unique_ptr<COutputFile>(new COutputFile(*this, strName, bTextMode, -1, &entry.bytes));
 
   const CString strPath = PathOf(strName);
-  // A folder of that name could never be replaced by the file: say so now, not after all the work.
+  // A folder of that name, or a subfolder that cannot be one, could never take the file: say so
+  // now, not after all the work.
+  if (!CheckSubfolder(strName, false, strError)) return nullptr;
   struct stat st {};
-  if (::stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     strError = strPath + ": " + SystemErrorText(EISDIR);
     return nullptr;
   }
-  static std::minstd_rand random{std::random_device{}()};
   for (int nTry = 0;; ++nTry) {
-    const CString strTemporary = TemporaryPath(strPath, static_cast<unsigned>(random()));
+    const CString strTemporary = TemporaryPath(strName);
     // A new file of our own: never an existing one, never through a symbolic link.
     const int fd = ::open(strTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -184,6 +237,20 @@ bool COutputSink::WriteFile(const CString& strName, std::string_view bytes, bool
   if (pFile->Close()) return true;
   strError = pFile->Error();
   return false;
+}
+
+CString COutputSink::Reserve(const CString& strName, CString& strError) {
+  if (m_strFolder.empty()) {
+    strError = strName + ": " + SystemErrorText(EINVAL);
+    return CString();
+  }
+  std::unique_ptr<COutputFile> pFile = Create(strName, false, strError);
+  if (!pFile) return CString();
+  if (!pFile->Close()) {
+    strError = pFile->Error();
+    return CString();
+  }
+  return m_mapByName.at(strName)->strTemporary;
 }
 
 bool COutputSink::Adopt(const CString& strSourcePath, const CString& strName, CString& strError) {
@@ -210,14 +277,8 @@ bool COutputSink::Adopt(const CString& strSourcePath, const CString& strName, CS
     entry.bClosed = true;
     return true;
   }
-  const CString::size_type nSlash = strName.rfind('/');
-  if (nSlash != CString::npos) {
-    const CString strSubfolder = PathOf(strName.substr(0, nSlash));
-    if (::mkdir(strSubfolder.c_str(), 0777) != 0 && errno != EEXIST) {
-      strError = strSubfolder + ": " + SystemErrorText(errno);
-      return false;
-    }
-  }
+  // The file stays where it is until Commit; its subfolder is made or replaced only then.
+  if (!CheckSubfolder(strName, true, strError)) return false;
   SEntry& entry = EntryFor(strName);
   entry.strTemporary = strSourcePath;
   entry.bClosed = true;
@@ -237,18 +298,107 @@ void COutputSink::Closed(const COutputFile& file, bool bOk) {
 }
 
 bool COutputSink::Commit(CString& strError) {
+  if (!m_strFolder.empty() && !PrepareSubfolders(strError)) return false;
+  return MoveFiles(strError);
+}
+
+bool COutputSink::PrepareSubfolders(CString& strError) {
+  // Everything is checked before anything moves: a commit that cannot complete changes nothing.
+  std::vector<CString> fresh;  // subfolders that are missing or a link: made anew
+  for (const auto& pEntry : m_arrEntries) {
+    if (!pEntry->bClosed || pEntry->bCommitted) continue;
+    if (!CheckSubfolder(pEntry->strName, true, strError)) return false;
+    const CString strSubfolder = FolderPart(pEntry->strName);
+    struct stat st {};
+    if (!strSubfolder.empty() && (::lstat(PathOf(strSubfolder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      if (std::find(fresh.begin(), fresh.end(), strSubfolder) == fresh.end()) fresh.push_back(strSubfolder);
+      continue;
+    }
+    const CString strPath = PathOf(pEntry->strName);
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      strError = strPath + ": " + SystemErrorText(EISDIR);
+      return false;
+    }
+  }
+
+  // Each new subfolder is filled under a hidden name, then takes its place in one move.
+  for (const CString& strSubfolder : fresh) {
+    const CString strFresh = TemporaryPath(strSubfolder);
+    if (::mkdir(strFresh.c_str(), 0777) != 0) {
+      strError = PathOf(strSubfolder) + ": " + SystemErrorText(errno);
+      return false;
+    }
+    m_freshFolders.emplace_back(strFresh, strSubfolder);
+    for (const auto& pEntry : m_arrEntries) {
+      if (!pEntry->bClosed || pEntry->bCommitted || FolderPart(pEntry->strName) != strSubfolder) continue;
+      const CString strMoved = strFresh + "/" + BaseName(pEntry->strName);
+      if (::rename(pEntry->strTemporary.c_str(), strMoved.c_str()) != 0) {
+        strError = PathOf(pEntry->strName) + ": " + SystemErrorText(errno);
+        return false;
+      }
+      pEntry->strTemporary = strMoved;
+    }
+  }
+  while (!m_freshFolders.empty()) {
+    const auto [strFresh, strSubfolder] = m_freshFolders.front();
+    const CString strPath = PathOf(strSubfolder);
+    struct stat st {};
+    int nResult = 0;
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // The link and the new folder change places in one step; the link, now under the hidden
+      // name, is removed (never what it leads to).
+      nResult = ::renameat2(AT_FDCWD, strFresh.c_str(), AT_FDCWD, strPath.c_str(), RENAME_EXCHANGE);
+      if (nResult != 0 && (errno == EINVAL || errno == ENOSYS) && ::unlink(strPath.c_str()) == 0)
+        nResult = ::rename(strFresh.c_str(), strPath.c_str());
+      else if (nResult == 0)
+        ::unlink(strFresh.c_str());
+    } else {
+      // rename never replaces a folder that is not empty, nor a file with a folder.
+      nResult = ::rename(strFresh.c_str(), strPath.c_str());
+    }
+    if (nResult != 0) {
+      strError = strPath + ": " + SystemErrorText(errno);
+      return false;
+    }
+    m_freshFolders.erase(m_freshFolders.begin());
+    for (const auto& pEntry : m_arrEntries)
+      if (pEntry->bClosed && !pEntry->bCommitted && FolderPart(pEntry->strName) == strSubfolder) {
+        pEntry->strTemporary.clear();
+        pEntry->bCommitted = true;
+      }
+  }
+  return true;
+}
+
+bool COutputSink::MoveFiles(CString& strError) {
   for (const auto& pEntry : m_arrEntries) {
     if (!pEntry->bClosed || pEntry->bCommitted) continue;
     if (!pEntry->strTemporary.empty()) {
       const CString strPath = PathOf(pEntry->strName);
-      if (::rename(pEntry->strTemporary.c_str(), strPath.c_str()) != 0) {
+      const CString strSubfolder = FolderPart(pEntry->strName);
+      // Into the subfolder itself: a link that took its name since the check is not followed.
+      CFd folder(strSubfolder.empty()
+                     ? AT_FDCWD
+                     : ::open(PathOf(strSubfolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const CString strTarget = strSubfolder.empty() ? strPath : BaseName(pEntry->strName);
+      if ((!strSubfolder.empty() && folder.Get() < 0) ||
+          ::renameat(AT_FDCWD, pEntry->strTemporary.c_str(), folder.Get(), strTarget.c_str()) != 0) {
         strError = strPath + ": " + SystemErrorText(errno);
         return false;
       }
+      pEntry->strTemporary.clear();
     }
     pEntry->bCommitted = true;
   }
   return true;
+}
+
+bool COutputSink::StatusOf(const CString& strName, struct stat& st) const {
+  auto it = m_mapByName.find(strName);
+  if (m_strFolder.empty() || it == m_mapByName.end() || !it->second->bClosed) return false;
+  const SEntry& entry = *it->second;
+  const CString strPath = entry.bCommitted ? PathOf(strName) : entry.strTemporary;
+  return ::lstat(strPath.c_str(), &st) == 0;
 }
 
 std::vector<CString> COutputSink::Names() const {

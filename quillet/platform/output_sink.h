@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quillet/platform/temporary_registry.h"
 #include "quillet/win_types.h"
+
+struct stat;
 
 class COutputSink;
 
@@ -59,20 +62,28 @@ class COutputSink {
   COutputSink(const COutputSink&) = delete;
   COutputSink& operator=(const COutputSink&) = delete;
 
-  // Starts file name (relative to the sink's folder; it may name a subfolder that exists). Null,
-  // with the file and the system's reason in strError, when it cannot be created. Creating a name
-  // twice replaces the earlier one.
+  // Starts file name (relative to the sink's folder; it may name one subfolder that is there, a
+  // link at its name being replaced by a real folder when the report is put in place). Null, with the file
+  // and the system's reason in strError, when it cannot be created. Creating a name twice replaces the
+  // earlier one.
   std::unique_ptr<COutputFile> Create(const CString& strName, bool bTextMode, CString& strError);
   // Writes a whole file at once; false with the reason in strError.
   bool WriteFile(const CString& strName, std::string_view bytes, bool bTextMode, CString& strError);
   // Takes a finished file that another writer made for this report (a picture the host drew in
   // the run's staging folder) as file strName: a folder sink moves it into place at Commit and
   // removes it on Abandon, so it must be on the folder's file system; a memory sink reads its
-  // bytes now. A subfolder in strName is made when missing. False, with the file and the
-  // system's reason, when the source is not a regular file or cannot be read.
+  // bytes now. Its subfolder is made at Commit when missing. False, with the file and the system's reason,
+  // when the source is not a regular file or cannot be read.
   bool Adopt(const CString& strSourcePath, const CString& strName, CString& strError);
-  // Moves every closed file into place, replacing what was there (a symbolic link at a name is
-  // replaced, never followed). False, with the reason, when a move failed.
+  // A path where another writer puts file strName whole (a writer that renames its own finished
+  // file over the path): the sink moves what is there into place at Commit and removes it on
+  // Abandon. Folder sinks only; empty, with the file and the system's reason, when it cannot be
+  // made.
+  CString Reserve(const CString& strName, CString& strError);
+  // Moves every closed file into place, replacing what was there. Every subfolder is checked
+  // before the first file moves: a missing one is made, a symbolic link at its name is replaced
+  // by a real folder (never followed), anything else that is not a folder fails the commit with
+  // nothing moved. False, with the file and the reason, when that or a move failed.
   bool Commit(CString& strError);
   // Removes every temporary file not yet committed; the sink's files are forgotten.
   void Abandon();
@@ -85,6 +96,10 @@ class COutputSink {
   std::vector<CString> Names() const;
   // A memory sink's bytes of a closed file; empty when there is none.
   const std::string& Contents(const CString& strName) const;
+  // The status (lstat) of a closed file of a folder sink, before or after Commit: its temporary
+  // until then, its place after (a move keeps size and modification time). False when there is
+  // none.
+  bool StatusOf(const CString& strName, struct stat& st) const;
 
  private:
   friend class COutputFile;
@@ -99,8 +114,24 @@ class COutputSink {
     bool bCommitted = false;
   };
   SEntry& EntryFor(const CString& strName);
+  // Checks a name's subfolder before any work is done for it: false, with the reason, when the
+  // name has more than one folder level, when its subfolder is missing and bMayBeMissing is false,
+  // or when it is there but is neither a folder nor a symbolic link (a file of the user's is never
+  // replaced by a folder).
+  bool CheckSubfolder(const CString& strName, bool bMayBeMissing, CString& strError) const;
+  // A fresh hidden name in the folder for a temporary of this sink.
+  CString TemporaryPath(const CString& strName);
+  // The commit's steps: subfolders checked, made or replaced; files moved.
+  bool PrepareSubfolders(CString& strError);
+  bool MoveFiles(CString& strError);
 
   CString m_strFolder;  // empty: memory
+  // Part of the name of every temporary of this sink, so that a signal handler can find them all.
+  CString m_strTag;
+  unsigned m_nNextTemporary = 0;
+  CTemporaryRegistration m_registration;
+  // Subfolders made for this commit under a temporary name, and the final names they take.
+  std::vector<std::pair<CString, CString>> m_freshFolders;
   std::vector<std::unique_ptr<SEntry>> m_arrEntries;
   std::map<CString, SEntry*> m_mapByName;
 };

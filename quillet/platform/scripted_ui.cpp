@@ -15,7 +15,7 @@ class CScriptedProgressView : public CProgressView {
   void SetStatus(const CString& text) override { m_services.statusTexts.push_back(text); }
 
   bool Pump() override {
-    ++m_services.nPumps;
+    if (++m_services.nPumps == m_services.nCancelAtPump) return true;
     int nAfter = m_services.nCancelAfterStatus;
     if (nAfter < 0 || m_services.statusTexts.size() < static_cast<std::size_t>(nAfter)) return false;
     // The request is made once, as a user clicks Cancel once; clearing the trigger keeps later

@@ -22,6 +22,8 @@ class CScriptedUIServices : public CUIServices {
   std::deque<std::optional<CString>> folders;
   // Pump reports a Cancel request once this many status texts have been shown (-1: never).
   int nCancelAfterStatus = -1;
+  // Pump number n (counting from 1, across progress views) reports a Cancel request (-1: never).
+  int nCancelAtPump = -1;
   int nPumps = 0;  // every Pump so far, across progress views
 
   std::vector<SRecordedMessage> messages;

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "quillet/exceptions.h"
 
 namespace fake {
 
@@ -319,6 +322,9 @@ BOOL FakeInterface::IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) {
 QLTPictureList* FakeInterface::GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
                                                 const CString& strFolder, BOOL) {
   counters().calls.push_back("GeneratePictures");
+  if (nPictureWriteError != 0)
+    throw CFileException(strFolder + "/images/diagram.jpeg: " + std::strerror(nPictureWriteError),
+                         nPictureWriteError);
   auto* root = dynamic_cast<FakeNode*>(pQuery);
   const ObjectType* t = root ? model.FindType(root->m_property.id) : nullptr;
   if (!t) return nullptr;

@@ -134,6 +134,7 @@ class FakeInterface : public CQLTModelObjectInterface {
   std::string reportDirectory;
   CMapStringToString foreignTypes;
   bool failRecordSets = false;  // GetRecordSet returns null
+  int nPictureWriteError = 0;   // non-zero: GeneratePictures throws the file error of this errno
 
  private:
   FakeID m_root{kRootId};

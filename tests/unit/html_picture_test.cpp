@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -331,6 +332,24 @@ TEST_F(HtmlPictures, MallowHostMatchesIgnoringCase) {
   }
 }
 
+// The template of a whole run into site: one diagram section with every column, in nMode.
+void PrepareSiteRun(const fs::path& site, int nMode, fake::FakeInterface& host) {
+  CQLTTemplate& tmpl = CQLTTemplate::Instance();
+  tmpl.Clear();
+  tmpl.SetFileName("Model", "qlt");
+  tmpl.AddDocument();
+  tmpl.SetOutputType(QLT_OUTPUT_HTML);
+  tmpl.SetOutputFolder(site.string());
+  tmpl.GetDocumentFormat()->SetPictureMode(nMode);
+  fake::FakeID type(kDiagram);
+  const int n = tmpl.AddSection(&type, "Diagrams");
+  CQLTModelObjectProperty* pMop = host.GetObjectProperties(&type);
+  SelectIds(pMop, kAllColumns);
+  tmpl.SetItemTree(n, BuildQueryTree(pMop));
+  pMop->Release();
+  RegisterOutputTypes();
+}
+
 // A whole run into a folder, in both modes: every link and every area of the site leads to a
 // page or picture of the site (the link checker follows HREF and SRC; the pop-up areas name their
 // pages in script, checked here), and a second run removes the pictures the first kept and it
@@ -339,20 +358,7 @@ TEST_F(HtmlPictures, EveryAreaLeadsToAPage) {
   const fs::path checker = fs::path(__FILE__).parent_path().parent_path() / "html_links_check.py";
   const fs::path site = fs::path(m_temp.path()) / "site";
   for (int nMode : {1, 0}) {
-    CQLTTemplate& tmpl = CQLTTemplate::Instance();
-    tmpl.Clear();
-    tmpl.SetFileName("Model", "qlt");
-    tmpl.AddDocument();
-    tmpl.SetOutputType(QLT_OUTPUT_HTML);
-    tmpl.SetOutputFolder(site.string());
-    SetPictureMode(nMode);
-    fake::FakeID type(kDiagram);
-    const int n = tmpl.AddSection(&type, "Diagrams");
-    CQLTModelObjectProperty* pMop = m_host->GetObjectProperties(&type);
-    SelectIds(pMop, kAllColumns);
-    tmpl.SetItemTree(n, BuildQueryTree(pMop));
-    pMop->Release();
-    RegisterOutputTypes();
+    PrepareSiteRun(site, nMode, *m_host);
     if (nMode == 0) m_host->model.types[1].pictures[1].name = "Other";
     ASSERT_EQ(RunReport(), 1) << nMode;
 
@@ -377,7 +383,42 @@ TEST_F(HtmlPictures, EveryAreaLeadsToAPage) {
   EXPECT_EQ(images, (std::set<std::string>{"diagram-1-main.jpeg", "diagram-1-other.jpeg"}));
   const std::string manifest = ReadFile(site / ".quillet-pages");
   for (const std::string& image : images)
-    EXPECT_NE(manifest.find("images/" + image + "\n"), std::string::npos);
+    EXPECT_NE(manifest.find("images/" + image + "\t"), std::string::npos);
+}
+
+// The pictures land with the pages, only when the whole site is complete: a run that cannot put
+// them in place (a file of the user's took the images folder's name) leaves the earlier site byte
+// for byte, with its manifest, and nothing of its own; a link that took the folder's name is
+// replaced by a real folder, and nothing is written where it led.
+TEST_F(HtmlPictures, PicturesLandOnlyWithTheWholeSite) {
+  const fs::path site = fs::path(m_temp.path()) / "site";
+  const fs::path elsewhere = fs::path(m_temp.path()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  PrepareSiteRun(site, 1, *m_host);
+  ASSERT_EQ(RunReport(), 1);
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+      files[fs::relative(entry.path(), site).string()] =
+          entry.is_regular_file() ? ReadFile(entry.path()) : "";
+    return files;
+  };
+
+  fs::remove_all(site / "images");
+  std::ofstream(site / "images") << "the user's file";
+  const auto before = snapshot();
+  m_host->model.name = "Another model";
+  SRunOutcome outcome;
+  EXPECT_EQ(RunReport(&outcome), 0);
+  EXPECT_NE(outcome.strFailure.find((site / "images").string() + ": "), CString::npos) << outcome.strFailure;
+  EXPECT_EQ(snapshot(), before);
+
+  fs::remove(site / "images");
+  fs::create_directory_symlink(elsewhere, site / "images");
+  ASSERT_EQ(RunReport(), 1);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_FALSE(fs::is_symlink(site / "images"));
+  EXPECT_TRUE(fs::exists(site / "images/diagram-1-main.jpeg"));
 }
 
 }  // namespace

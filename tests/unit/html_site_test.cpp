@@ -6,28 +6,30 @@
 // QUILLET_HTML_SITE_DIR=<folder> keeps the browser test's site and screenshots there.
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "quillet/generate/run_driver.h"
 #include "quillet/host/model_host.h"
-#include "quillet/library/output_type_rows.h"
 #include "quillet/html/gen_html_target.h"
+#include "quillet/html/html_manifest.h"
+#include "quillet/library/output_type_rows.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
@@ -263,10 +265,10 @@ TEST_F(HtmlSite, GoldenRun) {
   }
 
   EXPECT_EQ(FilesIn(m_site),
-            (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
-                                   "1TablessectionLS.htm", "2TableTreesectionTabLkd.htm",
-                                   "2TableTreesectionLS.htm", "5Diagramssection0.htm", "5Diagramssection1.htm",
-                                   "images", "link.jpeg", "company.jpeg"}));
+            (std::set<std::string>{
+                ".quillet-pages", "Sales.htm", "Components.htm", "Title.htm", "1TablessectionTabLkd.htm",
+                "1TablessectionLS.htm", "2TableTreesectionTabLkd.htm", "2TableTreesectionLS.htm",
+                "5Diagramssection0.htm", "5Diagramssection1.htm", "images", "link.jpeg", "company.jpeg"}));
   EXPECT_EQ(FilesIn(m_site / "images"),
             (std::set<std::string>{"diagram-1-main--diagram-.jpeg", "diagram-1-d--tail.jpeg"}));
   for (const std::string& name : FilesIn(m_site)) {
@@ -315,21 +317,38 @@ TEST_F(HtmlSite, CancelLeavesTheEarlierSite) {
   EXPECT_EQ(ReadFile(m_site / "Components.htm"), index);
 }
 
-// A run removes only the pages an earlier run listed in the folder's manifest and did not write
-// again; pages and files of the user's stay. A run without sections still writes the three fixed
-// pages, the index with its heading and an empty list.
+// A run removes only the pages an earlier run listed in the folder's manifest, did not write
+// again, and that are still as that run left them (size and modification time); a line without
+// that record (a manifest of an earlier version, or one planted) removes nothing, and pages and
+// files of the user's stay. A run without sections still writes the three fixed pages, the index
+// with its heading and an empty list.
 TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
   BuildTemplate(m_site);
-  fs::create_directories(m_site);
+  fs::create_directories(m_site / "images");
   std::ofstream(m_site / "Users.htm") << "the user's own page";
+  std::ofstream(m_site / "notes.htm") << "the user's notes";
+  std::ofstream(m_site / "images/photo.jpeg") << "the user's photo";
   std::ofstream(m_site / "Stale.htm") << "an earlier run's page";
+  std::ofstream(m_site / "Edited.htm") << "an earlier run's page, edited since";
   std::ofstream(m_site / "keep.txt") << "keep";
-  std::ofstream(m_site / ".quillet-pages") << "Stale.htm\nSales.htm\n../keep.txt\n";
+  const auto record = [&](const char* name, long long nSizeChange) {
+    struct stat st {};
+    EXPECT_EQ(::lstat((m_site / name).c_str(), &st), 0);
+    st.st_size += nSizeChange;
+    return ManifestLine(name, &st);
+  };
+  std::ofstream(m_site / ".quillet-pages") << record("Stale.htm", 0) << record("Edited.htm", -1)
+                                           << "notes.htm\nimages/photo.jpeg\nSales.htm\n../keep.txt\n";
   CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
   EXPECT_TRUE(gen.Generate());
-  EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm", "Title.htm",
-                                                    "Users.htm", "keep.txt", "link.jpeg", "company.jpeg"}));
-  EXPECT_EQ(ReadFile(m_site / ".quillet-pages"), "Sales.htm\nComponents.htm\nTitle.htm\n");
+  EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm",
+                                                    "Title.htm", "Users.htm", "notes.htm", "images",
+                                                    "Edited.htm", "keep.txt", "link.jpeg", "company.jpeg"}));
+  EXPECT_EQ(ReadFile(m_site / "images/photo.jpeg"), "the user's photo");
+  // Each page with the record of the file this run put in place.
+  std::string manifest;
+  for (const char* name : {"Sales.htm", "Components.htm", "Title.htm"}) manifest += record(name, 0);
+  EXPECT_EQ(ReadFile(m_site / ".quillet-pages"), manifest);
   const std::string index = ReadFile(m_site / "Components.htm");
   EXPECT_NE(index.find("Report Components:</FONT></B>\r\n<P><TABLE>\r\n</TABLE>\r\n</BODY>\r\n</HTML>"),
             std::string::npos);

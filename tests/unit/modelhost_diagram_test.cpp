@@ -27,10 +27,12 @@
 #include "modelhost/host.h"
 #include "modelhost/loaders.h"
 #include "modelhost/sqlite_ids.h"
+#include "quillet/exceptions.h"
 #include "quillet/generate/gathering.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/ui/errors_dlg.h"
+#include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {
@@ -316,17 +318,33 @@ TEST(DiagramPictures, JpegFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
 }
 
-TEST(DiagramPictures, ImagesFolderThatIsALinkOrCannotBeMadeFailsTheList) {
+// A picture file that cannot be written is a file error, not a diagram that could not be drawn:
+// the host throws it (the run then fails naming the file), whatever the cause.
+TEST(DiagramPictures, APictureFileThatCannotBeWrittenThrowsTheFileError) {
   ModelInterface host(Load(kSchema), "");
   TreePtr tree = DiagramTree(host);
-  TempFolder folder, elsewhere;
+  TempFolder folder, elsewhere, limited;
   fs::create_symlink(elsewhere.path(), folder / "images");
-  EXPECT_EQ(host.GeneratePictures(tree.get(), 2, folder.path(), FALSE), nullptr);
-  EXPECT_NE(host.GetLoadError().find(folder / "images"), std::string::npos) << host.GetLoadError();
+  const auto failure = [&](const std::string& strFolder) -> std::string {
+    try {
+      ListPtr list(host.GeneratePictures(tree.get(), 2, strFolder, FALSE));
+    } catch (const CFileException& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  EXPECT_NE(failure(folder.path()).find(folder / "images: "), std::string::npos);
   EXPECT_TRUE(FilesBelow(elsewhere.path()).empty());
-
-  EXPECT_EQ(host.GeneratePictures(tree.get(), 2, folder / "missing", FALSE), nullptr);
-  EXPECT_NE(host.GetLoadError().find("No such file or directory"), std::string::npos) << host.GetLoadError();
+  EXPECT_EQ(failure(folder / "missing"), folder / "missing/images: " + std::strerror(ENOENT));
+  {
+    const FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.active());
+    EXPECT_TRUE(std::regex_match(failure(limited.path()),
+                                 std::regex(".*/images/diagram-1-[a-z0-9-]+\\.jpeg: File too large")))
+        << failure(limited.path());
+  }
+  EXPECT_TRUE(FilesBelow(limited / "images").empty());
+  EXPECT_EQ(host.GetLoadError(), "");
   // TEXT reports draw nothing.
   EXPECT_EQ(host.GeneratePictures(tree.get(), 0, folder.path(), FALSE), nullptr);
 }

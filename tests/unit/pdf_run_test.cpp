@@ -74,14 +74,21 @@ TEST_F(PdfRun, ACancelledRunLeavesTheLastReport) {
   }
 }
 
-// Once the document is being written out it replaces the earlier report, so no cancel is asked
-// for after the "Generating End Document" step: each pump of a run comes with its status, and a
-// Ctrl-C then can no longer turn a written report into a run called failed.
-TEST_F(PdfRun, NoCancelIsAskedForOnceTheDocumentIsWrittenOut) {
+// A cancel asked for while the document is being written out, after its last status, is still
+// honoured: the finished file is put in place only after the last check.
+TEST_F(PdfRun, ACancelWhileTheDocumentIsWrittenOutLeavesTheLastReport) {
   MakeModel();
   ASSERT_TRUE(Run());
+  const std::string before = ReadFile(Report());
   EXPECT_EQ(m_pUI->statusTexts.back(), "Generating End Document");
-  EXPECT_EQ(m_pUI->nPumps, static_cast<int>(m_pUI->statusTexts.size()));
+  const int nPumps = m_pUI->nPumps;
+  EXPECT_EQ(nPumps, static_cast<int>(m_pUI->statusTexts.size()) + 1);
+  Doc().m_strTitle = "A different title";
+  m_pUI->nPumps = 0;
+  m_pUI->nCancelAtPump = nPumps;
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(ReadFile(Report()), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "out"), {}), 1);
 }
 
 TEST_F(PdfRun, DocumentInformationReadsAsWritten) {

@@ -242,28 +242,30 @@ TEST(PlatformConsoleUI, ProgressOffTerminalIsOneLinePerStatus) {
             "Run: Reading template\nRun: Writing pages\nRun: Section: evil\\n\\x1B[2Jname\\x7F\n");
 }
 
-TEST(PlatformConsoleUI, CtrlCIsOneCancelWhileProgressIsShown) {
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGINT, nullptr, &before), 0);
-  CConsoleUIServices ui;
-  {
-    ::testing::internal::CaptureStderr();
-    std::unique_ptr<CProgressView> view = ui.CreateProgressView("Run");
-    EXPECT_FALSE(view->Pump());
-    EXPECT_FALSE(ConsoleInterruptPending());
-    std::raise(SIGINT);
-    // Asking whether Ctrl-C was pressed leaves it for the run's Pump.
-    EXPECT_TRUE(ConsoleInterruptPending());
-    EXPECT_TRUE(ConsoleInterruptPending());
-    EXPECT_TRUE(view->Pump());
-    EXPECT_FALSE(ConsoleInterruptPending());
-    EXPECT_FALSE(view->Pump());
-    view.reset();
-    ::testing::internal::GetCapturedStderr();
+TEST(PlatformConsoleUI, CtrlCOrTermIsOneCancelWhileProgressIsShown) {
+  for (int nSignal : {SIGINT, SIGTERM}) {
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(nSignal, nullptr, &before), 0);
+    CConsoleUIServices ui;
+    {
+      ::testing::internal::CaptureStderr();
+      std::unique_ptr<CProgressView> view = ui.CreateProgressView("Run");
+      EXPECT_FALSE(view->Pump());
+      EXPECT_FALSE(ConsoleInterruptPending());
+      std::raise(nSignal);
+      // Asking whether Ctrl-C was pressed leaves it for the run's Pump.
+      EXPECT_TRUE(ConsoleInterruptPending());
+      EXPECT_TRUE(ConsoleInterruptPending());
+      EXPECT_TRUE(view->Pump());
+      EXPECT_FALSE(ConsoleInterruptPending());
+      EXPECT_FALSE(view->Pump());
+      view.reset();
+      ::testing::internal::GetCapturedStderr();
+    }
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(nSignal, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
   }
-  struct sigaction after {};
-  ASSERT_EQ(::sigaction(SIGINT, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 // Points stderr at a pseudo-terminal of a given width and collects what reaches it.

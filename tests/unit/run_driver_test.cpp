@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -270,6 +271,25 @@ TEST_F(RunDriver, PictureSectionWithoutPicturesDoesNotStopTheRun) {
       EXPECT_EQ(entry.path().filename().string().rfind(".quillet-pictures-", 0), std::string::npos)
           << entry.path();
   }
+  ExpectEverythingGivenBack();
+}
+
+// A picture file the host cannot write (a full disk) fails the run with the file and the
+// system's reason; it is not a picture "too big" to draw, and nothing is written.
+TEST_F(RunDriver, APictureFileThatCannotBeWrittenFailsTheRun) {
+  host->nPictureWriteError = ENOSPC;
+  MakeTemplate({200, 100}, QLT_OUTPUT_HTML);
+  SRunOutcome outcome;
+  EXPECT_EQ(RunReport(&outcome), 0);
+  EXPECT_TRUE(outcome.strFailure.ends_with("/images/diagram.jpeg: " + SystemErrorText(ENOSPC)))
+      << outcome.strFailure;
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_EQ(ui->messages[0].strText, outcome.strFailure);
+  EXPECT_TRUE(ui->shownErrors.empty());
+  EXPECT_FALSE(fs::exists(Output(".htm")));
+  EXPECT_EQ(fake::counters().recordSetRequests, 0);
+  for (const auto& entry : fs::directory_iterator(Output(".htm").parent_path()))
+    ADD_FAILURE() << "left behind: " << entry.path();
   ExpectEverythingGivenBack();
 }
 
