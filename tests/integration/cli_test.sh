@@ -2,7 +2,7 @@
 # Drives the built quillet program as a user does and checks what it writes and how it exits.
 #
 # Usage: cli_test.sh QUILLET SOURCE_DIR GROUP
-#   GROUP  run | template | usage | demo | document | kvx | hostile
+#   GROUP  run | template | usage | demo | document | kvx | hostile | robust
 #
 # Every case runs in a fresh temporary folder with its own HOME and settings folder, opening
 # turned off and a fixed clock. A failing case prints its name and what differed; the script
@@ -515,6 +515,7 @@ case $GROUP in
   document) group_document ;;
   kvx) source "$HERE/kvx_cases.sh"; group_kvx ;;
   hostile) source "$HERE/hostile_cases.sh"; group_hostile ;;
+  robust) source "$HERE/robust_cases.sh"; group_robust ;;
   *) echo "unknown group $GROUP" >&2; exit 2 ;;
 esac
 
