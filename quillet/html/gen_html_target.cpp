@@ -66,8 +66,11 @@ bool CGenHTMLTarget::WriteManifest(std::set<CString>& written) {
   for (const CString& name : Sink().Names()) {
     if (!IsSiteFile(name)) continue;
     written.insert(name);
-    struct stat st {};
-    text += ManifestLine(name, Sink().StatusOf(name, st) ? &st : nullptr);
+    SManifestEntry entry;
+    entry.strName = name;
+    const CString strLocation = Sink().LocationOf(name);
+    if (!strLocation.empty()) ReadRecord(strLocation, entry);
+    text += ManifestLine(entry);
   }
   CString strError;
   if (Sink().WriteFile(kManifestName, text, false, strError)) return true;

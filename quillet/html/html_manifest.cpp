@@ -1,9 +1,12 @@
 #include "quillet/html/html_manifest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -17,33 +20,27 @@ bool IsPlainName(std::string_view name, std::string_view extension) {
          name.ends_with(extension);
 }
 
-bool ReadNumber(std::string_view text, long long& n) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return ec == std::errc() && end == text.data() + text.size() && n >= 0;
-}
-
-// "size<TAB>seconds.nanoseconds" into entry; false when it is not that.
-bool ReadRecord(std::string_view record, SManifestEntry& entry) {
+// "size<TAB>hash" (decimal, then 16 hexadecimal digits) into entry; false when it is not that.
+bool ParseRecord(std::string_view record, SManifestEntry& entry) {
   const std::string_view::size_type nTab = record.find('\t');
   if (nTab == std::string_view::npos) return false;
-  const std::string_view time = record.substr(nTab + 1);
-  const std::string_view::size_type nDot = time.find('.');
-  return nDot != std::string_view::npos && ReadNumber(record.substr(0, nTab), entry.nSize) &&
-         ReadNumber(time.substr(0, nDot), entry.nSeconds) &&
-         ReadNumber(time.substr(nDot + 1), entry.nNanoseconds);
+  const std::string_view size = record.substr(0, nTab), hash = record.substr(nTab + 1);
+  const auto [sizeEnd, sizeError] = std::from_chars(size.data(), size.data() + size.size(), entry.nSize);
+  const auto [hashEnd, hashError] = std::from_chars(hash.data(), hash.data() + hash.size(), entry.nHash, 16);
+  return sizeError == std::errc() && sizeEnd == size.data() + size.size() && entry.nSize >= 0 &&
+         hashError == std::errc() && hashEnd == hash.data() + hash.size() && hash.size() == 16;
 }
 
-// True when name is a regular file (not a link) in a real folder of the site: a link that took the
-// images folder's name never leads a removal elsewhere.
+// True when the entry is a regular file (not a link) in a real folder of the site, with the bytes
+// recorded: a link that took the images folder's name never leads a removal elsewhere.
 bool IsStillOurs(const CString& strFolder, const SManifestEntry& entry) {
   struct stat st {};
   if (entry.strName.starts_with(kImagesFolder)) {
     const CString strImages = strFolder + CString(kImagesFolder, std::strlen(kImagesFolder) - 1);
     if (::lstat(strImages.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   }
-  return ::lstat((strFolder + entry.strName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         st.st_size == entry.nSize && st.st_mtim.tv_sec == entry.nSeconds &&
-         st.st_mtim.tv_nsec == entry.nNanoseconds;
+  SManifestEntry now;
+  return ReadRecord(strFolder + entry.strName, now) && now.nSize == entry.nSize && now.nHash == entry.nHash;
 }
 
 }  // namespace
@@ -53,11 +50,38 @@ bool IsSiteFile(std::string_view name) {
   return IsPlainName(name, ".htm");
 }
 
-CString ManifestLine(const CString& strName, const struct stat* pStatus) {
-  if (!pStatus) return strName + "\n";
-  return strName + "\t" + std::to_string(static_cast<long long>(pStatus->st_size)) + "\t" +
-         std::to_string(static_cast<long long>(pStatus->st_mtim.tv_sec)) + "." +
-         std::to_string(static_cast<long long>(pStatus->st_mtim.tv_nsec)) + "\n";
+bool ReadRecord(const CString& strPath, SManifestEntry& entry) {
+  const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::uint64_t nHash = 14695981039346656037ull;
+  long long nSize = 0;
+  char buffer[64 * 1024];
+  while (bOk) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      bOk = n == 0;
+      break;
+    }
+    for (ssize_t k = 0; k < n; ++k)
+      nHash = (nHash ^ static_cast<unsigned char>(buffer[k])) * 1099511628211ull;
+    nSize += n;
+  }
+  ::close(fd);
+  if (!bOk) return false;
+  entry.bRecorded = true;
+  entry.nSize = nSize;
+  entry.nHash = nHash;
+  return true;
+}
+
+CString ManifestLine(const SManifestEntry& entry) {
+  if (!entry.bRecorded) return entry.strName + "\n";
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(entry.nHash));
+  return entry.strName + "\t" + std::to_string(entry.nSize) + "\t" + hash + "\n";
 }
 
 std::vector<SManifestEntry> ReadManifest(const CString& strPath) {
@@ -68,7 +92,8 @@ std::vector<SManifestEntry> ReadManifest(const CString& strPath) {
     const std::string::size_type nTab = line.find('\t');
     entry.strName = line.substr(0, nTab);
     if (!IsSiteFile(entry.strName)) continue;
-    entry.bRecorded = nTab != std::string::npos && ReadRecord(std::string_view(line).substr(nTab + 1), entry);
+    entry.bRecorded =
+        nTab != std::string::npos && ParseRecord(std::string_view(line).substr(nTab + 1), entry);
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -174,7 +174,8 @@ bool COutputSink::CheckSubfolder(const CString& strName, bool bMayBeMissing, CSt
   const CString strPath = PathOf(strSubfolder);
   if (::lstat(strPath.c_str(), &st) != 0) {
     if (errno == ENOENT && bMayBeMissing) return true;
-    strError = strPath + ": " + SystemErrorText(errno);
+    // A missing folder is told with the file that could not be made in it.
+    strError = (errno == ENOENT ? PathOf(strName) : strPath) + ": " + SystemErrorText(errno);
     return false;
   }
   if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return true;
@@ -393,12 +394,11 @@ bool COutputSink::MoveFiles(CString& strError) {
   return true;
 }
 
-bool COutputSink::StatusOf(const CString& strName, struct stat& st) const {
+CString COutputSink::LocationOf(const CString& strName) const {
   auto it = m_mapByName.find(strName);
-  if (m_strFolder.empty() || it == m_mapByName.end() || !it->second->bClosed) return false;
+  if (m_strFolder.empty() || it == m_mapByName.end() || !it->second->bClosed) return CString();
   const SEntry& entry = *it->second;
-  const CString strPath = entry.bCommitted ? PathOf(strName) : entry.strTemporary;
-  return ::lstat(strPath.c_str(), &st) == 0;
+  return entry.bCommitted ? PathOf(strName) : entry.strTemporary;
 }
 
 std::vector<CString> COutputSink::Names() const {

@@ -13,8 +13,6 @@
 #include "quillet/platform/temporary_registry.h"
 #include "quillet/win_types.h"
 
-struct stat;
-
 class COutputSink;
 
 // One file being written. Writes are buffered; the first failure is kept and every later write
@@ -96,10 +94,9 @@ class COutputSink {
   std::vector<CString> Names() const;
   // A memory sink's bytes of a closed file; empty when there is none.
   const std::string& Contents(const CString& strName) const;
-  // The status (lstat) of a closed file of a folder sink, before or after Commit: its temporary
-  // until then, its place after (a move keeps size and modification time). False when there is
-  // none.
-  bool StatusOf(const CString& strName, struct stat& st) const;
+  // Where the bytes of a closed file of a folder sink are now: its temporary before Commit, its
+  // place after. Empty for a memory sink or a name that has no closed file.
+  CString LocationOf(const CString& strName) const;
 
  private:
   friend class COutputFile;

@@ -318,10 +318,10 @@ TEST_F(HtmlSite, CancelLeavesTheEarlierSite) {
 }
 
 // A run removes only the pages an earlier run listed in the folder's manifest, did not write
-// again, and that are still as that run left them (size and modification time); a line without
-// that record (a manifest of an earlier version, or one planted) removes nothing, and pages and
-// files of the user's stay. A run without sections still writes the three fixed pages, the index
-// with its heading and an empty list.
+// again, and that still have the bytes that run wrote (size and hash); a line without that record
+// (a manifest of an earlier version, or one planted) removes nothing, and pages and files of the
+// user's stay. A run without sections still writes the three fixed pages, the index with its
+// heading and an empty list.
 TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
   BuildTemplate(m_site);
   fs::create_directories(m_site / "images");
@@ -329,16 +329,17 @@ TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
   std::ofstream(m_site / "notes.htm") << "the user's notes";
   std::ofstream(m_site / "images/photo.jpeg") << "the user's photo";
   std::ofstream(m_site / "Stale.htm") << "an earlier run's page";
-  std::ofstream(m_site / "Edited.htm") << "an earlier run's page, edited since";
-  std::ofstream(m_site / "keep.txt") << "keep";
-  const auto record = [&](const char* name, long long nSizeChange) {
-    struct stat st {};
-    EXPECT_EQ(::lstat((m_site / name).c_str(), &st), 0);
-    st.st_size += nSizeChange;
-    return ManifestLine(name, &st);
+  std::ofstream(m_site / "Edited.htm") << "an earlier run's page";
+  const auto record = [&](const char* name) {
+    SManifestEntry entry;
+    entry.strName = name;
+    EXPECT_TRUE(ReadRecord((m_site / name).string(), entry)) << name;
+    return ManifestLine(entry);
   };
-  std::ofstream(m_site / ".quillet-pages") << record("Stale.htm", 0) << record("Edited.htm", -1)
+  std::ofstream(m_site / ".quillet-pages") << record("Stale.htm") << record("Edited.htm")
                                            << "notes.htm\nimages/photo.jpeg\nSales.htm\n../keep.txt\n";
+  std::ofstream(m_site / "Edited.htm") << "a page the user edits";  // the same size
+  std::ofstream(m_site / "keep.txt") << "keep";
   CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
   EXPECT_TRUE(gen.Generate());
   EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm",
@@ -347,7 +348,7 @@ TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
   EXPECT_EQ(ReadFile(m_site / "images/photo.jpeg"), "the user's photo");
   // Each page with the record of the file this run put in place.
   std::string manifest;
-  for (const char* name : {"Sales.htm", "Components.htm", "Title.htm"}) manifest += record(name, 0);
+  for (const char* name : {"Sales.htm", "Components.htm", "Title.htm"}) manifest += record(name);
   EXPECT_EQ(ReadFile(m_site / ".quillet-pages"), manifest);
   const std::string index = ReadFile(m_site / "Components.htm");
   EXPECT_NE(index.find("Report Components:</FONT></B>\r\n<P><TABLE>\r\n</TABLE>\r\n</BODY>\r\n</HTML>"),

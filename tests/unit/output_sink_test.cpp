@@ -89,7 +89,9 @@ TEST(OutputSink, SubfoldersAreCheckedBeforeAnythingMoves) {
       EXPECT_EQ(pSink->Create("images/other.jpeg", false, strError), nullptr);
       EXPECT_EQ(strError, temp / "out/images" + ": " + SystemErrorText(ENOTDIR));
     }
-    if (std::string(c.name) == "folder") EXPECT_EQ(ReadBytes(temp / "out/images/old.jpeg"), "old");
+    if (std::string(c.name) == "folder") {
+      EXPECT_EQ(ReadBytes(temp / "out/images/old.jpeg"), "old");
+    }
   }
 }
 
