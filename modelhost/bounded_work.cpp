@@ -35,6 +35,9 @@ bool WriteAll(int fd, const std::string& bytes) {
   // Gone with the caller, however it ends (a second Ctrl-C ends it at once).
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(3);
   ::signal(SIGINT, SIG_IGN);
+  // The parent's handler would only note a SIGTERM here, and a second one would remove the
+  // parent's temporaries: the child just ends.
+  ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGXCPU, SIG_DFL);
   // The soft limit ends the child with SIGXCPU, the hard one a second later with SIGKILL; a child
