@@ -53,11 +53,9 @@ void ReadDocumentFields(const CObject& o, CQLTDocFormat& f) {
       text.m_strDelimiter = ReadString(*d, t.At("delimiterText"));
     } else if (t.Find("delimiter")) {
       // The export page stores the delimiter's text together with its kind.
-      if (text.m_nDelimiter == QLT_DELIM_COMMA) text.m_strDelimiter = ",";
-      if (text.m_nDelimiter == QLT_DELIM_TAB) text.m_strDelimiter = "\t";
-      if (text.m_nDelimiter == QLT_DELIM_SPACE) text.m_strDelimiter = " ";
       if (text.m_nDelimiter == QLT_DELIM_OTHER)
         Fail(t.At("delimiter"), "the delimiter \"other\" needs its \"delimiterText\"");
+      text.ChooseDelimiter(text.m_nDelimiter);
     }
   });
   const Json* pFolder = o.Find("outputFolder");

@@ -322,6 +322,12 @@ int CQLTFormatPage::AddMacro(int nCode, int nSelStart, int nSelEnd) {
   return nCaret;
 }
 
+void CQLTFormatPage::ChooseDelimiter(int nKind) {
+  Sync();
+  m_v.textExport.ChooseDelimiter(nKind);
+  Commit();
+}
+
 void CQLTFormatPage::Edit(const std::function<void(SPageValues&)>& fnChange) {
   Sync();
   fnChange(m_v);

@@ -6,13 +6,15 @@
 #include <memory>
 
 #include "quillet/archive.h"
-#include "quillet/win_types.h"
 #include "quillet/template/text_export.h"
+#include "quillet/win_types.h"
 
 // Alignment codes shared by every record.
 enum { QLT_ALIGN_LEFT = 0, QLT_ALIGN_RIGHT = 1, QLT_ALIGN_CENTER = 2, QLT_ALIGN_DEFAULT = 3 };
 // Section layouts.
 enum { QLT_LAYOUT_TABULAR = 0, QLT_LAYOUT_HIERARCHICAL = 1 };
+// Orientation of a PDF report's pictures: 1 draws them as they are, 0 turns them by 90 degrees.
+enum { QLT_ORIENT_ROTATED = 0, QLT_ORIENT_DEFAULT = 1 };
 // Record types (GetType).
 enum { QLT_FORMAT_DOCUMENT = 1, QLT_FORMAT_SECTION = 2, QLT_FORMAT_TABLE = 3, QLT_FORMAT_COLUMN = 4 };
 // Preference groups (ApplyPreferences), shared with the preference pages.

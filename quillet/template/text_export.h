@@ -19,4 +19,24 @@ struct QLTTextExport {
   int m_nDelimiter = QLT_DELIM_COMMA;
   int m_nQualifier = QLT_QUALIFIER_DOUBLE;
   CString m_strDelimiter = ",";
+
+  // A delimiter button: the kind, and with it the text written between fields. Comma, tab and
+  // space bring their own text; "Other" keeps the text the user typed.
+  void ChooseDelimiter(int nKind) {
+    m_nDelimiter = nKind;
+    if (const char* pszText = DelimiterTextOf(nKind)) m_strDelimiter = pszText;
+  }
+  // The text of a delimiter kind; null for "Other", whose text is the user's.
+  static const char* DelimiterTextOf(int nKind) {
+    switch (nKind) {
+      case QLT_DELIM_COMMA:
+        return ",";
+      case QLT_DELIM_TAB:
+        return "\t";
+      case QLT_DELIM_SPACE:
+        return " ";
+      default:
+        return nullptr;
+    }
+  }
 };

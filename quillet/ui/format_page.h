@@ -137,6 +137,8 @@ class CQLTFormatPage {
   virtual void SetLayout(int n);
   // "Add Macro": returns the caret position after the inserted keyword (-1: nothing inserted).
   virtual int AddMacro(int nCode, int nSelStart, int nSelEnd);
+  // The export page's delimiter buttons: the kind and the text written between fields.
+  virtual void ChooseDelimiter(int nKind);
   // Export and general fields.
   virtual void Edit(const std::function<void(SPageValues&)>& fnChange);
   // The built-in logo that "Use Internal" puts on the reports (what the general page previews).

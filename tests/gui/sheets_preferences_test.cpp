@@ -275,6 +275,35 @@ TEST_F(PreferencesSheet, GeneralPagePreviewsTheLogo) {
   });
 }
 
+// "No Logo" is stored when ticked, greys out the logo's settings, and OK writes it into the file;
+// unticking it in the next session gives the logo back.
+TEST_F(PreferencesSheet, NoLogoIsKeptAndSavedWithOk) {
+  UseExample("sql-tables");
+  CQLTPreferences& prefs = CQLTPreferences::Instance();
+  prefs.m_bLogo = 1;
+  WithEditor([&](wxWindow* pEditor) {
+    for (const bool bTick : {true, false}) {
+      WithPreferences(pEditor, [&](wxWindow* pSheet, wxBookCtrlBase* pBook) {
+        ClickTab(pBook, kGeneral);
+        wxWindow* pPage = pBook->GetPage(kGeneral);
+        auto* pNoLogo = Control<wxCheckBox>(pPage, 1140);
+        ASSERT_NE(pNoLogo, nullptr);
+        EXPECT_EQ(pNoLogo->GetValue(), !bTick);
+        Click(pNoLogo);
+        EXPECT_TRUE(WaitUntil([&] { return pNoLogo->GetValue() == bTick; }, 2s)) << bTick;
+        EXPECT_EQ(pPage->FindWindow(1138)->IsEnabled(), !bTick) << "Change Logo";
+        if (bTick) Screenshot("preferences-no-logo");
+        Click(pSheet->FindWindow(wxID_OK));
+        EXPECT_TRUE(WaitUntil([] { return FindShownWindow("Quillet Preferences") == nullptr; }, 3s));
+      });
+      EXPECT_EQ(prefs.m_bLogo, bTick ? 0 : 1);
+      CQLTPreferences reread;
+      ASSERT_TRUE(reread.Load(PreferencesFile()));
+      EXPECT_EQ(reread.m_bLogo, bTick ? 0 : 1);
+    }
+  });
+}
+
 // "Change Logo" asks the platform's chooser for a picture: Cancel changes nothing, a file that is
 // no picture is refused with the program's message, a picture becomes the logo and is previewed.
 TEST_F(PreferencesSheet, ChangeLogoTakesAPictureAndRefusesAnythingElse) {

@@ -7,6 +7,7 @@
 #include <wx/clrpicker.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "quillet/template/template.h"
@@ -247,6 +248,54 @@ TEST_F(PropertiesSheet, ExportPageShowsTheGroupOfTheChosenTypeAndKeepsItsSetting
     EXPECT_EQ(pDoc->m_TextExport.m_nDelimiter, QLT_DELIM_OTHER);
     Click(pPage->FindWindow(1107));  // No Duplicates
     EXPECT_TRUE(WaitUntil([&] { return !pDoc->m_TextExport.m_bDuplicates; }, 2s));
+  });
+}
+
+// A new template's export page shows what its record holds and writes what it shows: the picture
+// orientation (1 draws pictures as they are, 0 turns them) and, with each delimiter button, the
+// text the TEXT export writes between fields.
+TEST_F(PropertiesSheet, ExportPageOfANewTemplateWritesTheValuesItShows) {
+  WithEditor([&](wxWindow* pEditor) {
+    wxWindow* pSheet = OpenPropertiesOn(LayoutList(pEditor), FindLine(Editor(), QLT_ENTRY_DOCUMENT));
+    ASSERT_NE(pSheet, nullptr);
+    wxBookCtrlBase* pBook = Book(pSheet);
+    ClickTab(pBook, 5);
+    wxWindow* pPage = pBook->GetPage(5);
+    CQLTDocFormat* pDoc = CQLTTemplate::Instance().GetDocumentFormat();
+    ASSERT_NE(pDoc, nullptr);
+
+    Choose(Control<wxChoice>(pPage, 1105), "PDF");
+    auto* pDefault = Control<wxRadioButton>(pPage, 3428);
+    auto* pRotate = Control<wxRadioButton>(pPage, 3429);
+    ASSERT_TRUE(pDefault && pRotate);
+    EXPECT_EQ(pDoc->m_nOrientation, QLT_ORIENT_DEFAULT);
+    EXPECT_TRUE(pDefault->GetValue()) << "a new template draws its pictures upright";
+    EXPECT_FALSE(pRotate->GetValue());
+    Click(pRotate);
+    EXPECT_TRUE(WaitUntil([&] { return pDoc->m_nOrientation == QLT_ORIENT_ROTATED; }, 2s));
+    Click(pDefault);
+    EXPECT_TRUE(WaitUntil([&] { return pDoc->m_nOrientation == QLT_ORIENT_DEFAULT; }, 2s));
+
+    Choose(Control<wxChoice>(pPage, 1105), "TEXT");
+    struct Case {
+      int nButton;
+      const char* pszTyped;  // typed into the "Other" box after the click
+      const char* pszDelimiter;
+      int nKind;
+    };
+    const Case cases[] = {
+        {1109, nullptr, "\t", QLT_DELIM_TAB},  {1110, nullptr, " ", QLT_DELIM_SPACE},
+        {1116, nullptr, " ", QLT_DELIM_OTHER}, {1116, ";", ";", QLT_DELIM_OTHER},
+        {1108, nullptr, ",", QLT_DELIM_COMMA},
+    };
+    for (const Case& c : cases) {
+      Click(pPage->FindWindow(c.nButton));
+      if (c.pszTyped) TypeText(Control<wxTextCtrl>(pPage, 1111), c.pszTyped);
+      EXPECT_TRUE(WaitUntil([&] { return pDoc->m_TextExport.m_strDelimiter == c.pszDelimiter; }, 2s))
+          << c.nButton << ": \"" << pDoc->m_TextExport.m_strDelimiter << "\"";
+      EXPECT_EQ(pDoc->m_TextExport.m_nDelimiter, c.nKind) << c.nButton;
+      if (c.nKind == QLT_DELIM_TAB) Screenshot("properties-export-new-template-tab");
+    }
   });
 }
 

@@ -119,6 +119,39 @@ TEST_F(SheetsPagesTest, ExportPageKeepsTheOutputTypeInTheDocumentTree) {
   EXPECT_EQ(Tmpl().GetOutputFolder(), "/srv/reports");
 }
 
+// A delimiter button sets the text the TEXT export writes between fields, not only the kind;
+// "Other" keeps what the user typed. The preference page carries the same into the preferences.
+TEST_F(SheetsPagesTest, DelimiterButtonsSetTheDelimiterText) {
+  struct SCase {
+    int nButton;
+    const char* pszExpected;
+  };
+  const SCase cases[] = {
+      {QLT_DELIM_COMMA, ","}, {QLT_DELIM_TAB, "\t"}, {QLT_DELIM_SPACE, " "}, {QLT_DELIM_OTHER, ";"}};
+  CQLTPropertiesSheet sheet(Tmpl(), nullptr);
+  sheet.SetItem(Line("Document Report"));
+  CQLTFormatPage& page = sheet.Pages()[4];
+  ASSERT_EQ(page.GetPage(), EPage::Export);
+  QLTTextExport& record = Tmpl().GetDocumentFormat()->m_TextExport;
+  CQLTPreferencesSheet prefsSheet(CQLTPreferences::Instance(), Tmpl(), nullptr);
+  CQLTFormatPage& prefsPage = prefsSheet.Page(7);
+  ASSERT_EQ(prefsPage.GetPage(), EPage::Export);
+  prefsPage.Activate();
+  for (const SCase& c : cases) {
+    record = QLTTextExport(true, QLT_DELIM_OTHER, QLT_QUALIFIER_DOUBLE, ";");
+    Tmpl().SetSaved(TRUE);
+    page.ChooseDelimiter(c.nButton);
+    EXPECT_EQ(record.m_nDelimiter, c.nButton);
+    EXPECT_EQ(record.m_strDelimiter, c.pszExpected) << c.nButton;
+    EXPECT_FALSE(Tmpl().IsSaved());
+
+    prefsPage.Edit([](SPageValues& v) { v.textExport = QLTTextExport(true, QLT_DELIM_OTHER, 0, ";"); });
+    prefsPage.ChooseDelimiter(c.nButton);
+    prefsPage.SaveToPreferences();
+    EXPECT_EQ(CQLTPreferences::Instance().m_TextExport.m_strDelimiter, c.pszExpected) << c.nButton;
+  }
+}
+
 TEST_F(SheetsPagesTest, AddMacroReplacesTheSelection) {
   struct SCase {
     const char* pszText;

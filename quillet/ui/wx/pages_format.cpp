@@ -312,14 +312,21 @@ void CWxFormatPage::BuildExportPage() {
   };
   radio(m_pDup, [](SPageValues& v) { v.textExport.m_bDuplicates = true; });
   radio(m_pNoDup, [](SPageValues& v) { v.textExport.m_bDuplicates = false; });
-  radio(m_pComma, [](SPageValues& v) { v.textExport.m_nDelimiter = QLT_DELIM_COMMA; });
-  radio(m_pTab, [](SPageValues& v) { v.textExport.m_nDelimiter = QLT_DELIM_TAB; });
-  radio(m_pSpace, [](SPageValues& v) { v.textExport.m_nDelimiter = QLT_DELIM_SPACE; });
-  radio(m_pOtherDelim, [](SPageValues& v) { v.textExport.m_nDelimiter = QLT_DELIM_OTHER; });
+  // A delimiter button sets the text written between fields with the kind.
+  auto delimiter = [this](wxRadioButton* p, int nKind) {
+    p->Bind(wxEVT_RADIOBUTTON, [this, nKind](wxCommandEvent&) {
+      m_controller.ChooseDelimiter(nKind);
+      Load();
+    });
+  };
+  delimiter(m_pComma, QLT_DELIM_COMMA);
+  delimiter(m_pTab, QLT_DELIM_TAB);
+  delimiter(m_pSpace, QLT_DELIM_SPACE);
+  delimiter(m_pOtherDelim, QLT_DELIM_OTHER);
   radio(m_pPopup, [](SPageValues& v) { v.nPictureMode = 0; });
   radio(m_pLinks, [](SPageValues& v) { v.nPictureMode = 1; });
-  radio(m_pDefaultOrient, [](SPageValues& v) { v.nOrientation = 0; });
-  radio(m_pRotate, [](SPageValues& v) { v.nOrientation = 1; });
+  radio(m_pDefaultOrient, [](SPageValues& v) { v.nOrientation = QLT_ORIENT_DEFAULT; });
+  radio(m_pRotate, [](SPageValues& v) { v.nOrientation = QLT_ORIENT_ROTATED; });
   m_pOther->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (m_bLoading) return;
     const CString s = FromWx(m_pOther->GetValue());
@@ -397,16 +404,18 @@ void CWxFormatPage::BuildGeneralPage() {
   text(m_pAuthor, &SPageValues::strAuthor);
   text(m_pOrganization, &SPageValues::strOrganization);
   text(m_pLogoLink, &SPageValues::strLogoLink);
+  // The box's only handler: it stores the value first, then shows it (greying out the logo's
+  // settings or enabling them again).
   m_pNoLogo->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
     const bool b = e.IsChecked();
     m_controller.Edit([b](SPageValues& v) { v.bNoLogo = b; });
+    Load();
   });
   m_pInternal->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
     const bool b = e.IsChecked();
     m_controller.Edit([b](SPageValues& v) { v.bInternalLogo = b; });
     Load();
   });
-  m_pNoLogo->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Load(); });
   m_pChangeLogo->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     // The filter's text is "label|pattern|...||"; the file dialog wants it without the closing bars.
     wxString filter = LoadWxString(32925);
@@ -508,7 +517,7 @@ void CWxFormatPage::Load() {
       m_pQualifier->SetSelection(std::clamp(v.textExport.m_nQualifier, 0, 2));
       (v.nPictureMode ? m_pLinks : m_pPopup)->SetValue(true);
       if (m_pWidth) m_pWidth->ChangeValue(wxString::Format("%d", v.nMaxColumnWidth));
-      (v.nOrientation ? m_pRotate : m_pDefaultOrient)->SetValue(true);
+      (v.nOrientation == QLT_ORIENT_ROTATED ? m_pRotate : m_pDefaultOrient)->SetValue(true);
       m_pPageSize->SetSelection(std::clamp(v.nPageSize, 0, 10));
       ShowExportGroups();
       break;
