@@ -8,8 +8,10 @@ JOBS ?= $(shell nproc)
 
 all: release
 
+# The library, the program and its desktop (the windows of `quillet browse`): building the desktop
+# needs its toolkit, not a display.
 deps:
-	scripts/install-deps
+	scripts/install-deps core desktop
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test (with the real
 # document readers the tests open the reports with).

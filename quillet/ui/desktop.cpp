@@ -30,8 +30,9 @@ class CLibraryForDesktop : public CDesktopLibrary {
 struct SDesktop {
   bool bStarted = false;
   EDesktopState state = EDesktopState::kNoLibrary;
-  CString strPath;    // set by SetDesktopLibraryPath, else found on first start
-  CString strReason;  // why loading failed
+  CString strPath;        // set by SetDesktopLibraryPath, else found on first start
+  CString strReason;      // why loading failed
+  bool bMissing = false;  // no desktop object at all (rather than one that cannot be loaded)
   void* pHandle = nullptr;
 };
 
@@ -79,6 +80,7 @@ EDesktopState Load(SDesktop& d) {
   if (!d.pHandle) {
     d.strReason = paths.empty() ? CString(kDesktopFileName) : paths.front();
     d.strReason += ": no such file";
+    d.bMissing = true;
     return EDesktopState::kNoLibrary;
   }
   auto pfnStart = reinterpret_cast<PFNDesktopStart>(dlsym(d.pHandle, "QuilletDesktopStart"));
@@ -117,7 +119,13 @@ CString DesktopProblemText(EDesktopState state) {
     case EDesktopState::kNoLibrary:
       break;
   }
-  return "Quillet's windows are not installed or cannot be loaded (" + Desktop().strReason + ").";
+  const SDesktop& d = Desktop();
+  if (d.bMissing)
+    return "Quillet's windows are not installed (" + d.strReason +
+           "). They are built with the program when the desktop's toolkit (wxWidgets 3.2 for GTK 3) "
+           "is present: 'make release' in Quillet's source folder installs it (scripts/install-deps "
+           "desktop) and builds them beside the program.";
+  return "Quillet's windows cannot be loaded (" + d.strReason + ").";
 }
 
 void SetDesktopLibraryPath(const CString& strPath) { Desktop().strPath = strPath; }
