@@ -29,8 +29,8 @@ constexpr const char* kHelp =
     "the model's name. 'quillet template new --model MODEL' writes that template, to trim\n"
     "it and run it with 'quillet run'.\n"
     "\n"
-    "  -f, --format TYPE   html (the default), rtf, text or pdf (a type this build cannot write\n"
-    "                      yet fails with a message)\n"
+    "  -f, --format TYPE   html (the default), rtf, text or pdf; csv and txt name text too (a type\n"
+    "                      this build cannot write yet fails with a message)\n"
     "  -o, --out DIR       the folder the report is written to (default: ./NAME-docs, NAME\n"
     "                      being the model's name)\n"
     "      --no-open       do not open the report in the desktop's viewer (also QUILLET_OPEN=none)\n"
@@ -87,7 +87,7 @@ int Document(std::span<const std::string> args) {
     const std::string modelPath = a.positionals[0];
     const std::string format = a.Value("--format").value_or("html");
     if (!OutputTypeOfWord(format))
-      throw cli::UsageError("unknown format '" + format + "' (html, rtf, text or pdf)");
+      throw cli::UsageError("unknown format '" + format + "' (html, rtf, text, csv, txt or pdf)");
     const std::optional<std::string> out = a.Value("--out");
     if (out && out->empty()) throw cli::UsageError("--out needs a folder");
 

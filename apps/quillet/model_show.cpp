@@ -12,6 +12,7 @@
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
 #include "apps/quillet/session.h"
+#include "modelhost/diagram_pictures.h"
 
 namespace commands {
 
@@ -20,10 +21,10 @@ namespace {
 constexpr const char* kHelp =
     "Usage: quillet model show MODEL\n"
     "\n"
-    "Prints what a model offers templates: its categories, their object types (name, id, whether\n"
-    "its sections are pictures, how many objects it has) and each type's property tree (name,\n"
-    "id, kind, value type, exclusive). Templates name object types and properties by these\n"
-    "names or ids.\n"
+    "Prints what a model offers templates: its categories, their object types (name, id, how\n"
+    "many objects it has, or, for a type whose sections are pictures, how many pictures it\n"
+    "draws) and each type's property tree (name, id, kind, value type, exclusive). Templates\n"
+    "name object types and properties by these names or ids.\n"
     "\n"
     "MODEL is a SQLite database, an SQL script or a JSON model document.\n"
     "\n"
@@ -85,10 +86,18 @@ void PrintProperties(const modelhost::Property& root, int nDepth) {
 
 void PrintType(const modelhost::Model& model, const modelhost::ObjectType& type, int nDepth) {
   const std::string indent(static_cast<std::size_t>(nDepth) * 2, ' ');
-  // Counting the objects reads them, and only them.
-  const std::size_t nObjects = model.Objects(type).Size();
-  std::printf("%sobject type %s (id %d)%s: %zu object%s\n", indent.c_str(), cli::Shown(type.name).c_str(),
-              type.id, type.picture ? ", picture" : "", nObjects, nObjects == 1 ? "" : "s");
+  if (type.picture) {
+    // A picture type has no objects of its own: its sections draw one picture per diagram (the
+    // model's own, or those its schema's tables make, which counting finds without drawing).
+    const std::size_t nPictures = modelhost::DiagramsOf(model, type).size();
+    std::printf("%sobject type %s (id %d), picture: %zu picture%s\n", indent.c_str(),
+                cli::Shown(type.name).c_str(), type.id, nPictures, nPictures == 1 ? "" : "s");
+  } else {
+    // Counting the objects reads them, and only them.
+    const std::size_t nObjects = model.Objects(type).Size();
+    std::printf("%sobject type %s (id %d): %zu object%s\n", indent.c_str(), cli::Shown(type.name).c_str(),
+                type.id, nObjects, nObjects == 1 ? "" : "s");
+  }
   PrintProperties(type.root, nDepth + 1);
 }
 

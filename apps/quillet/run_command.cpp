@@ -24,6 +24,7 @@ constexpr const char* kHelp =
     "\n"
     "  -m, --model MODEL   the model: a SQLite database, an SQL script or a JSON model document\n"
     "  -f, --format TYPE   the output type instead of the template's: html, rtf, text or pdf\n"
+    "                      (csv and txt name text too)\n"
     "                      (a type this build cannot write yet fails the run with a message)\n"
     "  -o, --out DIR       the folder the report is written to instead of the template's\n"
     "      --no-open       do not open the report in the desktop's viewer (also QUILLET_OPEN=none)\n"
@@ -79,7 +80,7 @@ int Run(std::span<const std::string> args) {
     if (const auto format = a.Value("--format")) {
       request.nOutputType = OutputTypeOfWord(*format);
       if (!request.nOutputType)
-        throw cli::UsageError("unknown format '" + *format + "' (html, rtf, text or pdf)");
+        throw cli::UsageError("unknown format '" + *format + "' (html, rtf, text, csv, txt or pdf)");
     }
     if (const auto out = a.Value("--out")) {
       if (out->empty()) throw cli::UsageError("--out needs a folder");

@@ -22,12 +22,14 @@ constexpr SWord kDelimiterWords[] = {{QLT_DELIM_COMMA, "comma"},
 constexpr SWord kQualifierWords[] = {
     {QLT_QUALIFIER_DOUBLE, "double"}, {QLT_QUALIFIER_SINGLE, "single"}, {QLT_QUALIFIER_NONE, "none"}};
 constexpr SWord kPictureModeWords[] = {{0, "popup"}, {1, "link"}};
-constexpr SWord kOrientationWords[] = {{0, "rotated"}, {1, "default"}};
+constexpr SWord kOrientationWords[] = {{QLT_ORIENT_ROTATED, "rotated"}, {QLT_ORIENT_DEFAULT, "default"}};
 constexpr SWord kPageSizeWords[] = {{0, "A0"},    {1, "A1"},     {2, "A2"},    {3, "A3"},
                                     {4, "A4"},    {5, "A5"},     {6, "A6"},    {7, "Letter"},
                                     {8, "Legal"}, {9, "Ledger"}, {10, "11x17"}};
-constexpr SWord kOutputTypeWords[] = {
-    {QLT_OUTPUT_HTML, "html"}, {QLT_OUTPUT_RTF, "rtf"}, {QLT_OUTPUT_TEXT, "text"}, {QLT_OUTPUT_PDF, "pdf"}};
+// "csv" and "txt" (the files TEXT writes) name TEXT too; a template is written with "text".
+constexpr SWord kOutputTypeWords[] = {{QLT_OUTPUT_HTML, "html"}, {QLT_OUTPUT_RTF, "rtf"},
+                                      {QLT_OUTPUT_TEXT, "text"}, {QLT_OUTPUT_TEXT, "csv"},
+                                      {QLT_OUTPUT_TEXT, "txt"},  {QLT_OUTPUT_PDF, "pdf"}};
 constexpr SWord kTreeLayoutWords[] = {{static_cast<int>(QLTTreeLayout::Level), "level"},
                                       {static_cast<int>(QLTTreeLayout::Path), "path"}};
 constexpr SWord kFormatTypeWords[] = {{QLT_FORMAT_TABLE, "table"}, {QLT_FORMAT_COLUMN, "column"}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -26,9 +27,24 @@ const SOutputType* FindOutputType(int nType) {
   return it == rows.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+bool IsOneOfWords(const CString& strWord, const char* pszWords) {
+  if (!pszWords || strWord.empty()) return false;
+  const std::string_view words(pszWords);
+  for (size_t nStart = 0; nStart < words.size();) {
+    const size_t nEnd = std::min(words.find(' ', nStart), words.size());
+    if (words.substr(nStart, nEnd - nStart) == strWord) return true;
+    nStart = nEnd + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 const SOutputType* FindOutputTypeByWord(const CString& strWord) {
   for (const auto& [nType, row] : Table().rows)
-    if (strWord == row.pszWord) return &row;
+    if (strWord == row.pszWord || IsOneOfWords(strWord, row.pszOtherWords)) return &row;
   return nullptr;
 }
 

@@ -12,6 +12,9 @@
 struct SOutputType {
   int nType;            // 1 HTML, 2 RTF, 3 TEXT, 4 PDF
   const char* pszWord;  // as hosts name it on a command line: "html", "rtf", "text", "pdf"
+  // Further words a host may name it by, separated by blanks ("csv txt", after the files TEXT
+  // writes); null for none.
+  const char* pszOtherWords;
   const char* pszName;  // as messages name it: "HTML", "RTF", "TEXT", "PDF"
   int nPictureFormat;   // the picture kind the host draws for it: 2 JPEG, 1 metafile, 0 none
   int nExtraSteps;      // progress texts of the generator beyond one per section, plus two
@@ -23,7 +26,7 @@ struct SOutputType {
 void RegisterOutputType(const SOutputType& row);
 // The row of a type; null when the type has none.
 const SOutputType* FindOutputType(int nType);
-// The row named by a word ("html"); null when none.
+// The row named by a word ("html", or one of its other words: "csv"); null when none.
 const SOutputType* FindOutputTypeByWord(const CString& strWord);
 // Every row, in type order.
 std::vector<SOutputType> OutputTypes();

@@ -21,7 +21,7 @@ struct SRunOverrides {
 // The outcome says whether and where the report was written.
 SRunOutcome RunTemplateFile(const CString& strPath, const SRunOverrides& overrides = {});
 
-// The output type a word names ("html", "rtf", "text", "pdf"); 0 when none.
+// The output type a word names ("html", "rtf", "text" (or "csv", "txt"), "pdf"); 0 when none.
 int OutputTypeOfWord(const CString& strWord);
 // The name messages use for an output type ("HTML"); "?" for none.
 const char* OutputTypeName(int nOutputType);

@@ -17,10 +17,11 @@ std::unique_ptr<CGenTarget> Make(CGenData* pData, const SRunContext& context) {
 }  // namespace
 
 void RegisterOutputTypes() {
-  // type, word, name, picture format, progress texts beyond one per section (plus two),
-  // generator (none: this build cannot write the type yet)
-  RegisterOutputType({QLT_OUTPUT_HTML, "html", "HTML", 2, 3, &Make<CGenHTMLTarget>});
-  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", "RTF", 1, 5, &Make<CGenRTFTarget>});
-  RegisterOutputType({QLT_OUTPUT_TEXT, "text", "TEXT", 0, 0, &Make<CGenCSVTarget>});
-  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", "PDF", 2, 5, &Make<CGenPDFTarget>});
+  // type, word, other words, name, picture format, progress texts beyond one per section (plus
+  // two), generator (none: this build cannot write the type yet)
+  RegisterOutputType({QLT_OUTPUT_HTML, "html", nullptr, "HTML", 2, 3, &Make<CGenHTMLTarget>});
+  RegisterOutputType({QLT_OUTPUT_RTF, "rtf", nullptr, "RTF", 1, 5, &Make<CGenRTFTarget>});
+  // TEXT writes a .csv file with the comma and a .txt file with any other delimiter.
+  RegisterOutputType({QLT_OUTPUT_TEXT, "text", "csv txt", "TEXT", 0, 0, &Make<CGenCSVTarget>});
+  RegisterOutputType({QLT_OUTPUT_PDF, "pdf", nullptr, "PDF", 2, 5, &Make<CGenPDFTarget>});
 }

@@ -91,6 +91,20 @@ group_run() {
   expect_status 0
   same_file "$WORK/html/shop-columns-html.csv" "$GOLDEN/shop-columns.csv"
 
+  # The files TEXT writes name it too: on the command line and as a template's output.
+  for word in csv txt; do
+    CASE="--format $word is the TEXT type"
+    q run "$WORK/t/shop-columns-html.qlt" --model "$DATA/shop.sql" --out "$WORK/$word" --format "$word"
+    expect_status 0
+    same_file "$WORK/$word/shop-columns-html.csv" "$GOLDEN/shop-columns.csv"
+    CASE="\"output\": \"$word\" is the TEXT type"
+    sed "s/\"output\": \"text\"/\"output\": \"$word\"/" "$DATA/shop-columns.json" >"$WORK/t/shop-$word.json"
+    q template build "$WORK/t/shop-$word.json" --model "$DATA/shop.sql" -o "$WORK/t/shop-$word.qlt"
+    expect_status 0
+    q template dump "$WORK/t/shop-$word.qlt"
+    expect_in "$WORK/stdout" '"output": "text"'
+  done
+
   # An output type the library cannot write yet fails the run with its message; once it can, the
   # run writes the report's main file.
   for format in html rtf pdf; do
@@ -182,7 +196,7 @@ EOF
 {"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": [["Columns", "Nmae"]]}]}|sections[0].properties[0]: no property "Nmae" under "Columns"
 {"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": ["Columns"]}]}|"Columns" is a nested property
 {"document": {"output": "text"}, "sections": [{"objectType": "Table"}]}|sections[0]: a section lists its "properties"
-{"document": {"output": "txt"}}|document.output: expected one of html, rtf, text, pdf
+{"document": {"output": "docx"}}|document.output: expected one of html, rtf, text, csv, txt, pdf
 {"document": {"titel": "x"}}|document.titel: unknown key
 {"document": {"titleColor": "red"}}|document.titleColor: expected a colour
 {"document": {"titleFont": {"weight": "bold"}}}|document.titleFont.weight: expected a whole number
@@ -342,7 +356,16 @@ EOF
   expect_status 0
   grep -qE '^quillet [0-9]+\.[0-9]+' "$WORK/stdout" || fail "no version printed"
 
-  CASE="model show prints types, property trees and object counts"
+  CASE="browse without the desktop object says how to get it"
+  mkdir -p "$WORK/lonely"
+  cp "$QUILLET" "$WORK/lonely/quillet"
+  DISPLAY=:nowhere "$WORK/lonely/quillet" browse --model "$model" >"$WORK/stdout" 2>"$WORK/stderr"
+  STATUS=$?
+  expect_status 2
+  expect_in "$WORK/stderr" "Quillet's windows are not installed ($WORK/lonely/libquillet-wx.so: no such file)"
+  expect_in "$WORK/stderr" "scripts/install-deps desktop"
+
+  CASE="model show prints types, property trees, object and picture counts"
   q model show "$model"
   expect_status 0
   expect_in "$WORK/stdout" "category Schema (id 1)"
@@ -350,6 +373,8 @@ EOF
   expect_in "$WORK/stdout" "    Columns (id 110) nested"
   expect_in "$WORK/stdout" "      Declared Type (id 113) property, text"
   expect_in "$WORK/stdout" "object type View (id 20): 1 object"
+  # A picture type has no objects: its sections draw one picture per diagram.
+  expect_in "$WORK/stdout" "object type Diagram (id 50), picture: 2 pictures"
 }
 
 group_demo() {
@@ -442,6 +467,10 @@ group_document() {
   fi
   q run "$WORK/t/sample-schema.qlt" --model "$schema" --format text --out "$WORK/run-text" --no-open
   same_file "$WORK/text/sample-schema.csv" "$WORK/run-text/sample-schema.csv"
+  CASE="document --format csv is --format text"
+  q document "$schema" --format csv --out "$WORK/csv" --no-open
+  expect_status 0
+  same_file "$WORK/text/sample-schema.csv" "$WORK/csv/sample-schema.csv"
 
   # Output types the library cannot write yet: document answers exactly as run does.
   for format in rtf pdf; do
