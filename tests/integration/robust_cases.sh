@@ -99,6 +99,33 @@ group_robust() {
   done
   [ -z "$(leftovers "$WORK")" ] || fail "left behind: $(leftovers "$WORK")"
 
+  CASE="a full disk fails the run with the file and the reason, never 'too big', and leaves nothing"
+  # A small file system of its own, in a mount namespace that ends with the run: full while the
+  # pictures are written (300k) and while the pages or the PDF file are (1500k).
+  if unshare -m true 2>/dev/null; then
+    local size
+    mkdir -p "$WORK/full"
+    for size in 300k 1500k; do
+      for format in html pdf; do
+        unshare -m --propagation private bash -c '
+          mount -t tmpfs -o size="$1" tmpfs "$2" || exit 99
+          "$3" run "$4" --model "$5" --format "$6" --out "$2/report" --no-open
+          status=$?
+          ls -A "$2" "$2/report" 2>/dev/null | grep -v -e "^report$" -e ":$" -e "^$" >"$7"
+          exit $status' _ "$size" "$WORK/full" "$QUILLET" "$WORK/sd.qlt" "$schema" "$format" "$WORK/left" \
+          >"$WORK/stdout" 2>"$WORK/stderr"
+        STATUS=$?
+        expect_status 1
+        expect_in "$WORK/stderr" "$WORK/full/report/"
+        expect_in "$WORK/stderr" "No space left on device"
+        ! grep -q "too big" "$WORK/stderr" || fail "a write failure was called too big ($size, $format)"
+        [ ! -s "$WORK/left" ] || fail "left in the full folder ($size, $format): $(cat "$WORK/left")"
+      done
+    done
+  else
+    echo "skipped [$CASE]: mounting a small file system needs root" >&2
+  fi
+
   # A model big enough that the run is still working when the signal comes: while it gathers
   # (nothing written yet) and while it writes (temporaries beside the report).
   python3 "$SOURCE/bench/make_schema.py" 2000 "$WORK/big.db" >/dev/null || fail "no big model"
@@ -128,5 +155,6 @@ html|INT|Generating section
 text|TERM|Getting data
 html|INT INT|Generating section
 text|INT INT|Generating section
+pdf|INT INT|Generating section
 EOF
 }
