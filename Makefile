@@ -4,7 +4,7 @@ DEBUG_BUILD ?= $(BUILD)/debug-asan
 RELEASE_BUILD ?= $(BUILD)/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo test build release bench fuzz fuzz-targets format clean
+.PHONY: all deps demo test check-release build release bench fuzz fuzz-targets format clean
 
 all: release
 
@@ -21,7 +21,12 @@ test:
 	cmake --build $(DEBUG_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(DEBUG_BUILD) --output-on-failure -j $(JOBS)
-	# What a packager types: a release configuration with the tests, which must keep building.
+
+# What a packager types: a release configuration with the tests, which must keep building. It
+# compiles the same sources again with other flags and runs nothing, so it is a step of its own
+# (CI runs it after `make test`) rather than half of the time of every `make test`.
+check-release:
+	scripts/install-deps core clients gui
 	cmake -S . -B $(BUILD)/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD)/release-tests -j $(JOBS)
 
