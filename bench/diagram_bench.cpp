@@ -17,10 +17,10 @@
 #include <string>
 
 #include "bench/picture_run.h"
-#include "modelhost/diagram_graph.h"
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
-#include "modelhost/sqlite_ids.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/diagram/diagram_graph.h"
+#include "modelhost/host/host.h"
+#include "modelhost/sqlite/sqlite_ids.h"
 
 namespace {
 

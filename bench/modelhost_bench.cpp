@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "bench/picture_run.h"
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
-#include "modelhost/pg_ids.h"
-#include "modelhost/sqlite_ids.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
+#include "modelhost/postgres/pg_ids.h"
+#include "modelhost/sqlite/sqlite_ids.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "modelhost/host.h"
+#include "modelhost/host/host.h"
 
 inline void RunDiagramPictures(benchmark::State& state, modelhost::ModelInterface& host, std::int32_t typeId,
                                const std::string& folder) {

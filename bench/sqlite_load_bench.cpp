@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "modelhost/loaders.h"
-#include "modelhost/sqlite_ids.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/sqlite/sqlite_ids.h"
 
 namespace {
 

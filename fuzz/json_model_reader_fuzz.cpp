@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/model_walk.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::shared_ptr<const modelhost::Model> model;

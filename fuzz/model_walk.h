@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "modelhost/host.h"
+#include "modelhost/host/host.h"
 
 namespace fuzz {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/model_walk.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   modelhost::LoadOptions options;

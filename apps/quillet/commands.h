@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apps/quillet/template_json.h"
-#include "modelhost/model.h"
+#include "modelhost/core/model.h"
 
 class CQLTTemplate;
 

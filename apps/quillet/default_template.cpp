@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "modelhost/host.h"
+#include "modelhost/host/host.h"
 
 namespace default_template {
 

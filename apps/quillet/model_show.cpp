@@ -12,7 +12,7 @@
 #include "apps/quillet/cli.h"
 #include "apps/quillet/commands.h"
 #include "apps/quillet/session.h"
-#include "modelhost/diagram_pictures.h"
+#include "modelhost/diagram/diagram_pictures.h"
 
 namespace commands {
 

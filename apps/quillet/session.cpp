@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "apps/quillet/cli.h"
-#include "modelhost/loaders.h"
-#include "modelhost/model_file.h"
-#include "modelhost/pg_connection.h"
-#include "modelhost/pg_loader.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/core/model_file.h"
+#include "modelhost/postgres/pg_connection.h"
+#include "modelhost/postgres/pg_loader.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/console_ui.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "modelhost/host.h"
-#include "modelhost/model.h"
+#include "modelhost/core/model.h"
+#include "modelhost/host/host.h"
 
 class CProgressView;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "modelhost/model.h"
+#include "modelhost/core/model.h"
 #include "quillet/template/template.h"
 
 namespace template_json {

@@ -10,7 +10,7 @@
 #include "apps/quillet/template_json_read_formats.h"
 #include "apps/quillet/template_json_read_tree.h"
 #include "apps/quillet/template_json_read_values.h"
-#include "modelhost/pg_loader.h"
+#include "modelhost/postgres/pg_loader.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/template_file.h"
 

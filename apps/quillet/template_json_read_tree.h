@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "apps/quillet/template_json_read_values.h"
-#include "modelhost/model.h"
+#include "modelhost/core/model.h"
 #include "quillet/template/template.h"
 
 namespace template_json {

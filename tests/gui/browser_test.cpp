@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
 #include "quillet/exports.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/browser_entry.h"

@@ -17,8 +17,8 @@
 #include <iterator>
 #include <memory>
 
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/browser_entry.h"
 #include "quillet/library/direct_run.h"

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/output_type_rows.h"
 #include "quillet/template/preferences.h"

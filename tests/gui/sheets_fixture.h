@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modelhost/host.h"
+#include "modelhost/host/host.h"
 #include "quillet/ui/editor_controller.h"
 #include "quillet/ui/font_colour_group.h"
 

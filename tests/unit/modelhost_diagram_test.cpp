@@ -20,13 +20,13 @@
 #include <tuple>
 #include <vector>
 
-#include "modelhost/diagram_files.h"
-#include "modelhost/diagram_graph.h"
-#include "modelhost/diagram_pictures.h"
-#include "modelhost/diagram_schema.h"
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
-#include "modelhost/sqlite_ids.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/diagram/diagram_files.h"
+#include "modelhost/diagram/diagram_graph.h"
+#include "modelhost/diagram/diagram_pictures.h"
+#include "modelhost/diagram/diagram_schema.h"
+#include "modelhost/host/host.h"
+#include "modelhost/sqlite/sqlite_ids.h"
 #include "quillet/exceptions.h"
 #include "quillet/generate/gathering.h"
 #include "quillet/resources/string_ids.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "modelhost/host.h"
-#include "modelhost/host_icons.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
+#include "modelhost/host/host_icons.h"
 #include "quillet/exports.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"

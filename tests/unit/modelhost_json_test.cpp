@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/host/host.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {

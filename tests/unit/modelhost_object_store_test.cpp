@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "modelhost/object_store.h"
+#include "modelhost/core/object_store.h"
 
 using modelhost::Cell;
 using modelhost::CellColumn;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "modelhost/diagram_pictures.h"
-#include "modelhost/host.h"
-#include "modelhost/loaders.h"
-#include "modelhost/pg_connection.h"
-#include "modelhost/pg_ids.h"
-#include "modelhost/pg_loader.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/diagram/diagram_pictures.h"
+#include "modelhost/host/host.h"
+#include "modelhost/postgres/pg_connection.h"
+#include "modelhost/postgres/pg_ids.h"
+#include "modelhost/postgres/pg_loader.h"
 #include "tests/unit/pg_server.h"
 
 namespace ids = modelhost::pg;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "modelhost/loaders.h"
-#include "modelhost/sql_tokens.h"
-#include "modelhost/sqlite_ids.h"
+#include "modelhost/core/loaders.h"
+#include "modelhost/sqlite/sqlite_ids.h"
+#include "modelhost/sqlite/sqlite_tokens.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;

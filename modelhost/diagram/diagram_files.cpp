@@ -1,0 +1,146 @@
+#include "modelhost/diagram/diagram_files.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "quillet/exceptions.h"
+#include "quillet/html/html_jpeg.h"
+
+namespace modelhost {
+
+namespace {
+
+struct PngReader {
+  const std::string* png;
+  std::size_t at = 0;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* reader = static_cast<PngReader*>(closure);
+  if (reader->png->size() - reader->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, reader->png->data() + reader->at, length);
+  reader->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A file error, not a runtime error: the run tells a picture that could not be written (a full
+// disk) from one that could not be drawn.
+[[noreturn]] void Fail(const std::string& path, int error) {
+  throw CFileException(path + ": " + std::strerror(error), error);
+}
+
+// A descriptor closed on every path.
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  // Closes now, so that a failed close is seen; the error number, 0 when it succeeded.
+  int Close() {
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+bool PngToJpeg(const std::string& png, std::string& jpeg) {
+  PngReader reader{&png};
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create_from_png_stream(ReadPng, &reader), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_flush(surface.get());
+  const cairo_format_t format = cairo_image_surface_get_format(surface.get());
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  QLTImage image;
+  image.nWidth = cairo_image_surface_get_width(surface.get());
+  image.nHeight = cairo_image_surface_get_height(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  image.pixels.resize(static_cast<std::size_t>(image.nWidth) * static_cast<std::size_t>(image.nHeight));
+  for (int y = 0; y < image.nHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < image.nWidth; ++x) {
+      // Premultiplied 0xAARRGGBB; what is left uncovered shows white.
+      const std::uint32_t p = row[x];
+      const std::uint32_t a = format == CAIRO_FORMAT_RGB24 ? 255 : p >> 24;
+      const std::uint32_t r = ((p >> 16) & 0xFF) + 255 - a, g = ((p >> 8) & 0xFF) + 255 - a,
+                          b = (p & 0xFF) + 255 - a;
+      image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.nWidth) +
+                   static_cast<std::size_t>(x)] =
+          0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
+    }
+  }
+  return EncodeJpeg(image, jpeg);
+}
+
+std::string FileNamePart(const std::string& name) {
+  std::string part;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (part.size() >= 40) break;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      part += static_cast<char>(c);
+    else if (c >= 'A' && c <= 'Z')
+      part += static_cast<char>(c - 'A' + 'a');
+    else if (!part.empty() && part.back() != '-')
+      part += '-';
+  }
+  while (!part.empty() && part.back() == '-') part.pop_back();
+  return part.empty() ? "diagram" : part;
+}
+
+std::string WriteImageFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                           int& nNext) {
+  const std::string images = folder + "/images";
+  if (::mkdir(images.c_str(), 0777) != 0 && errno != EEXIST) Fail(images, errno);
+  // The folder itself, not what a symbolic link of that name leads to.
+  Fd dir(::open(images.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) Fail(images, errno);
+  const std::string part = FileNamePart(name);
+  for (int attempts = 0; attempts < 100000; ++attempts) {
+    const std::string file = "diagram-" + std::to_string(nNext++) + "-" + part + ".jpeg";
+    const std::string path = images + "/" + file;
+    Fd out(::openat(dir.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+      if (errno == EEXIST) continue;
+      Fail(path, errno);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = n < 0 ? errno : EIO;
+        ::unlinkat(dir.get(), file.c_str(), 0);
+        Fail(path, error);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (const int error = out.Close(); error != 0) {
+      ::unlinkat(dir.get(), file.c_str(), 0);
+      Fail(path, error);
+    }
+    return file;
+  }
+  Fail(images + "/diagram-*-" + part + ".jpeg", EEXIST);
+}
+
+}  // namespace modelhost

@@ -1,0 +1,481 @@
+// A diagram becomes a Graphviz graph: one node per box, labelled with an HTML-like table (title
+// row, then one row per field, key fields marked and in bold), one edge per line. Node names
+// are numbers: no model text is ever parsed as graph syntax, and label text is escaped.
+#include "modelhost/diagram/diagram_graph.h"
+
+#include <gvc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "modelhost/diagram/bounded_work.h"
+
+namespace modelhost {
+
+namespace {
+
+// Colours of a box: tests find the boxes in the image by them.
+constexpr const char* kTitleColour = "#1F4E79";
+constexpr const char* kBodyColour = "#FFF8DC";
+constexpr const char* kFace = "DejaVu Sans";
+constexpr const char* kBoldFace = "DejaVu Sans Bold";
+// Room around the drawing, in inches: arrows and borders at the edge stay whole.
+constexpr double kPadInches = 0.25;
+
+// Messages Graphviz reports while one diagram is drawn.
+std::string* g_pMessages = nullptr;
+int CollectMessage(char* text) {
+  if (g_pMessages && text && g_pMessages->size() < 4096) g_pMessages->append(text);
+  return 0;
+}
+class MessageCapture {
+ public:
+  explicit MessageCapture(std::string& messages) : m_previous(agseterrf(CollectMessage)) {
+    g_pMessages = &messages;
+    agreseterrors();
+  }
+  ~MessageCapture() {
+    agseterrf(m_previous);
+    g_pMessages = nullptr;
+  }
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+ private:
+  agusererrf m_previous;
+};
+
+// A graph and its layout, both freed on every path.
+class Graph {
+ public:
+  Graph(GVC_t* gvc) : m_gvc(gvc), m_g(agopen(const_cast<char*>("diagram"), Agdirected, nullptr)) {
+    if (!m_g) throw std::runtime_error("Graphviz cannot make a graph");
+  }
+  ~Graph() {
+    if (m_bLaidOut) gvFreeLayout(m_gvc, m_g);
+    agclose(m_g);
+  }
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+  Agraph_t* get() const { return m_g; }
+  void LaidOut() { m_bLaidOut = true; }
+
+ private:
+  GVC_t* m_gvc;
+  Agraph_t* m_g;
+  bool m_bLaidOut = false;
+};
+
+void Set(void* object, const char* name, const std::string& value) {
+  agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.c_str()), const_cast<char*>(""));
+}
+
+// Text for an HTML-like label: markup characters as entities, control characters as blanks,
+// backslashes drawn as backslashes.
+void AppendEscaped(std::string& out, const std::string& text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      case '\\':
+        // Graphviz reads \N, \G, \L, \E, \T and \H in a label's text as the node's or the graph's
+        // name, and a backslash that ends the text as the start of one: a word joiner (drawn as
+        // nothing) after every backslash keeps the text as it is.
+        out += "\\&#8288;";
+        break;
+      default:
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+  }
+}
+
+// Bold text comes from a bold face, not from <B>: Graphviz 2.42's text layout loses the text of
+// every span it styles through markup (<B>, <U>, <I>).
+std::string Label(const DiagramItem& item) {
+  std::string label = "<TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" BGCOLOR=\"";
+  label += kBodyColour;
+  label += "\"><TR><TD COLSPAN=\"3\" BGCOLOR=\"";
+  label += kTitleColour;
+  label += "\"><FONT COLOR=\"white\" FACE=\"";
+  label += kBoldFace;
+  label += "\">";
+  AppendEscaped(label, item.name.empty() ? std::string(" ") : item.name);
+  label += "</FONT></TD></TR>";
+  for (const DiagramField& field : item.fields) {
+    label += "<TR><TD ALIGN=\"LEFT\">";
+    label += field.key ? "PK" : " ";
+    label += "</TD><TD ALIGN=\"LEFT\">";
+    if (field.key) label += std::string("<FONT FACE=\"") + kBoldFace + "\">";
+    AppendEscaped(label, field.text.empty() ? std::string(" ") : field.text);
+    if (field.key) label += "</FONT>";
+    label += "</TD><TD ALIGN=\"LEFT\">";
+    AppendEscaped(label, field.type.empty() ? std::string(" ") : field.type);
+    label += "</TD></TR>";
+  }
+  label += "</TABLE>";
+  return label;
+}
+
+// Characters (not bytes: UTF-8 sequences count once) of a text.
+std::size_t Characters(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// Characters of the longest line of a box: what its width grows with.
+std::size_t LongestLine(const DiagramItem& item) {
+  std::size_t longest = Characters(item.name);
+  for (const DiagramField& field : item.fields)
+    longest = std::max(longest, Characters(field.text) + Characters(field.type) + 4);
+  return longest;
+}
+
+std::int64_t Pixels(double points) {
+  return static_cast<std::int64_t>(std::ceil(points * DiagramDrawer::kDpi / 72));
+}
+
+// The image's size from its PNG header (IHDR: width and height, big-endian, from byte 16).
+bool PngSize(const char* data, unsigned length, int& width, int& height) {
+  if (length < 24) return false;
+  auto word = [&](int at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(data[at + i]);
+    return v;
+  };
+  if (word(16) > 0x7FFFFFFF || word(20) > 0x7FFFFFFF) return false;
+  width = static_cast<int>(word(16));
+  height = static_cast<int>(word(20));
+  return true;
+}
+
+// Every box has a position of the model's own: no layout moves them.
+bool AllPlaced(const Diagram& diagram) {
+  return !diagram.items.empty() && std::all_of(diagram.items.begin(), diagram.items.end(),
+                                               [](const DiagramItem& item) { return item.placed; });
+}
+
+std::string WhyNot(const std::string& what, std::int64_t value, std::int64_t limit) {
+  return what + " " + std::to_string(value) + " is beyond the limit of " + std::to_string(limit);
+}
+
+}  // namespace
+
+// The estimates stay below what Graphviz draws (DejaVu Sans at 14 points: about 8 points a
+// character and 19 points a line, with padding), so the pre-layout check refuses only diagrams
+// that are surely too big.
+double EstimatedBoxWidth(const DiagramItem& item) {
+  return 7.0 * static_cast<double>(LongestLine(item)) + 10;
+}
+double EstimatedBoxHeight(const DiagramItem& item) {
+  return 18.0 * static_cast<double>(item.fields.size() + 1) + 2;
+}
+
+namespace {
+
+// Graphviz's context, one for the process: its text layout keeps a pointer to the last font name
+// it measured, which points into the context's font table, so a context made after another was
+// freed would read freed memory (Graphviz 2.42). Freed at exit.
+GVC_t* SharedContext() {
+  static const std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), gvFreeContext);
+  if (!context) throw std::runtime_error("Graphviz cannot start");
+  return context.get();
+}
+
+}  // namespace
+
+DiagramDrawer::DiagramDrawer() : m_gvc(SharedContext()) {}
+
+DiagramDrawer::~DiagramDrawer() = default;
+
+namespace {
+
+// Whether a diagram is within the limits that are known before its layout; when not, why.
+bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limits, std::string& whyNot) {
+  // The layout's time grows with boxes and lines, and the image is at least as large as its boxes
+  // together.
+  if (diagram.items.size() > limits.nMaxBoxes) {
+    whyNot = WhyNot("the number of objects", static_cast<std::int64_t>(diagram.items.size()),
+                    static_cast<std::int64_t>(limits.nMaxBoxes));
+    return false;
+  }
+  if (diagram.lines.size() > limits.nMaxLines) {
+    whyNot = WhyNot("the number of lines", static_cast<std::int64_t>(diagram.lines.size()),
+                    static_cast<std::int64_t>(limits.nMaxLines));
+    return false;
+  }
+  double area = 0;
+  for (const DiagramItem& item : diagram.items) {
+    const std::int64_t w = Pixels(EstimatedBoxWidth(item)), h = Pixels(EstimatedBoxHeight(item));
+    if (w > limits.nMaxSide || h > limits.nMaxSide) {
+      whyNot = WhyNot("the size of the box of " + item.name, std::max(w, h), limits.nMaxSide);
+      return false;
+    }
+    area += static_cast<double>(w) * static_cast<double>(h);
+  }
+  if (area > static_cast<double>(limits.nMaxPixels)) {
+    whyNot = WhyNot("the area of the boxes in pixels", static_cast<std::int64_t>(area), limits.nMaxPixels);
+    return false;
+  }
+  // Boxes placed by the model: the image spans at least the distance between their centres.
+  if (!AllPlaced(diagram)) return true;
+  double minX = diagram.items.front().x, maxX = minX, minY = diagram.items.front().y, maxY = minY;
+  for (const DiagramItem& item : diagram.items) {
+    if (!std::isfinite(item.x) || !std::isfinite(item.y)) {
+      whyNot = "the position of the box of " + item.name + " is not a finite number";
+      return false;
+    }
+    minX = std::min(minX, item.x);
+    maxX = std::max(maxX, item.x);
+    minY = std::min(minY, item.y);
+    maxY = std::max(maxY, item.y);
+  }
+  // Compared in points first: a distance of 1e308 points has no pixel count.
+  const double limitPoints = static_cast<double>(limits.nMaxSide) * 72 / DiagramDrawer::kDpi;
+  const double span = std::max(maxX - minX, maxY - minY);
+  if (!(span <= limitPoints)) {
+    whyNot = "the distance between the positions of the boxes (" +
+             std::to_string(std::llround(std::min(span, 1e18))) + " points) is beyond the limit of " +
+             std::to_string(limits.nMaxSide) + " pixels";
+    return false;
+  }
+  return true;
+}
+
+// The layout and the drawing, in the drawing process.
+DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits) {
+  DrawnDiagram drawn;
+  std::string messages;
+  MessageCapture capture(messages);
+  Graph graph(gvc);
+  Agraph_t* g = graph.get();
+  const bool bPlaced = AllPlaced(diagram);
+  // Placed boxes keep their distances from the top left box; the numbers Graphviz reads stay small.
+  double originX = 0, originY = 0;
+  if (bPlaced) {
+    originX = diagram.items.front().x;
+    originY = diagram.items.front().y;
+    for (const DiagramItem& item : diagram.items) {
+      originX = std::min(originX, item.x);
+      originY = std::min(originY, item.y);
+    }
+  }
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", DiagramDrawer::kDpi);
+  Set(g, "dpi", number);
+  std::snprintf(number, sizeof number, "%g", kPadInches);
+  Set(g, "pad", number);
+  Set(g, "bgcolor", "white");
+  Set(g, "nodesep", "0.4");
+  Set(g, "ranksep", "0.6");
+  if (bPlaced) {
+    Set(g, "overlap", "true");
+    Set(g, "splines", "true");
+  }
+  std::vector<Agnode_t*> nodes;
+  nodes.reserve(diagram.items.size());
+  for (std::size_t i = 0; i < diagram.items.size(); ++i) {
+    std::string name = "n" + std::to_string(i);
+    Agnode_t* node = agnode(g, name.data(), 1);
+    Set(node, "shape", "plain");
+    Set(node, "fontname", kFace);
+    Set(node, "fontsize", "14");
+    std::string label = Label(diagram.items[i]);
+    char* html = agstrdup_html(g, label.data());
+    agsafeset(node, const_cast<char*>("label"), html, const_cast<char*>(""));
+    agstrfree(g, html);
+    if (bPlaced) {
+      // The layout's y grows upward.
+      std::snprintf(number, sizeof number, "%.2f,%.2f!", diagram.items[i].x - originX,
+                    -(diagram.items[i].y - originY));
+      Set(node, "pos", number);
+    }
+    nodes.push_back(node);
+  }
+  for (const DiagramLine& line : diagram.lines) {
+    if (line.from >= nodes.size() || line.to >= nodes.size()) continue;
+    agedge(g, nodes[line.from], nodes[line.to], nullptr, 1);
+  }
+
+  // Processor time: what the drawing costs whatever else the machine runs.
+  const std::clock_t start = std::clock();
+  if (gvLayout(gvc, g, bPlaced ? "nop" : "dot") != 0)
+    throw std::runtime_error("Graphviz cannot lay out the diagram " + diagram.name + ": " + messages);
+  graph.LaidOut();
+  const std::clock_t laidOut = std::clock();
+  drawn.layoutSeconds = static_cast<double>(laidOut - start) / CLOCKS_PER_SEC;
+
+  const boxf bb = GD_bb(g);
+  const double pad = kPadInches * 72;
+  const std::int64_t width = Pixels(bb.UR.x - bb.LL.x + 2 * pad),
+                     height = Pixels(bb.UR.y - bb.LL.y + 2 * pad);
+  if (width > limits.nMaxSide || height > limits.nMaxSide) {
+    drawn.strWhyNot = WhyNot("the image's size in pixels", std::max(width, height), limits.nMaxSide);
+    return drawn;
+  }
+  if (width * height > limits.nMaxPixels) {
+    drawn.strWhyNot = WhyNot("the image's pixels", width * height, limits.nMaxPixels);
+    return drawn;
+  }
+
+  char* data = nullptr;
+  unsigned length = 0;
+  const int rc = gvRenderData(gvc, g, "png:cairo", &data, &length);
+  if (data) {
+    drawn.png.assign(data, length);
+    gvFreeRenderData(data);
+  }
+  drawn.renderSeconds = static_cast<double>(std::clock() - laidOut) / CLOCKS_PER_SEC;
+  if (rc != 0 ||
+      !PngSize(drawn.png.data(), static_cast<unsigned>(drawn.png.size()), drawn.nWidth, drawn.nHeight))
+    throw std::runtime_error("Graphviz cannot draw the diagram " + diagram.name + ": " + messages);
+
+  // From the layout's points (y upward, the drawing's box at bb) to the image's pixels (y
+  // downward, the drawing inside the pad).
+  const double s = DiagramDrawer::kDpi / 72;
+  auto px = [&](double x) { return static_cast<std::int32_t>(std::lround((x - bb.LL.x + pad) * s)); };
+  auto py = [&](double y) { return static_cast<std::int32_t>(std::lround((bb.UR.y - y + pad) * s)); };
+  drawn.rects.reserve(nodes.size());
+  for (Agnode_t* node : nodes) {
+    const double halfW = ND_width(node) * 72 / 2, halfH = ND_height(node) * 72 / 2;
+    const pointf c = ND_coord(node);
+    DiagramRect r;
+    r.nLeft = std::clamp(px(c.x - halfW), 0, drawn.nWidth - 1);
+    r.nRight = std::clamp(px(c.x + halfW), 0, drawn.nWidth - 1);
+    r.nTop = std::clamp(py(c.y + halfH), 0, drawn.nHeight - 1);
+    r.nBottom = std::clamp(py(c.y - halfH), 0, drawn.nHeight - 1);
+    drawn.rects.push_back(r);
+  }
+  drawn.bDrawn = true;
+  return drawn;
+}
+
+// A drawn diagram as bytes, from the drawing process to the caller.
+void PutNumber(std::string& out, std::int64_t n) { out.append(reinterpret_cast<const char*>(&n), sizeof n); }
+void PutText(std::string& out, const std::string& text) {
+  PutNumber(out, static_cast<std::int64_t>(text.size()));
+  out += text;
+}
+
+std::string Encode(const DrawnDiagram& drawn) {
+  std::string out;
+  PutNumber(out, drawn.bDrawn ? 1 : 0);
+  PutText(out, drawn.strWhyNot);
+  PutNumber(out, drawn.nWidth);
+  PutNumber(out, drawn.nHeight);
+  PutText(out, drawn.png);
+  PutNumber(out, static_cast<std::int64_t>(drawn.rects.size()));
+  for (const DiagramRect& r : drawn.rects)
+    for (const std::int32_t v : {r.nLeft, r.nTop, r.nRight, r.nBottom}) PutNumber(out, v);
+  PutNumber(out, std::llround(drawn.layoutSeconds * 1e6));
+  PutNumber(out, std::llround(drawn.renderSeconds * 1e6));
+  return out;
+}
+
+class Decoder {
+ public:
+  explicit Decoder(const std::string& bytes) : m_bytes(bytes) {}
+  std::int64_t Number() {
+    std::int64_t n = 0;
+    if (m_bytes.size() - m_at < sizeof n) Fail();
+    std::memcpy(&n, m_bytes.data() + m_at, sizeof n);
+    m_at += sizeof n;
+    return n;
+  }
+  std::string Text() {
+    const std::int64_t n = Number();
+    if (n < 0 || static_cast<std::uint64_t>(n) > m_bytes.size() - m_at) Fail();
+    std::string text = m_bytes.substr(m_at, static_cast<std::size_t>(n));
+    m_at += static_cast<std::size_t>(n);
+    return text;
+  }
+  bool AtEnd() const { return m_at == m_bytes.size(); }
+  [[noreturn]] static void Fail() { throw std::runtime_error("the drawing process sent a damaged result"); }
+
+ private:
+  const std::string& m_bytes;
+  std::size_t m_at = 0;
+};
+
+DrawnDiagram Decode(const std::string& bytes) {
+  Decoder in(bytes);
+  DrawnDiagram drawn;
+  drawn.bDrawn = in.Number() != 0;
+  drawn.strWhyNot = in.Text();
+  drawn.nWidth = static_cast<int>(in.Number());
+  drawn.nHeight = static_cast<int>(in.Number());
+  drawn.png = in.Text();
+  const std::int64_t nRects = in.Number();
+  if (nRects < 0 || static_cast<std::uint64_t>(nRects) > bytes.size() / (4 * sizeof(std::int64_t)))
+    Decoder::Fail();
+  drawn.rects.resize(static_cast<std::size_t>(nRects));
+  for (DiagramRect& r : drawn.rects)
+    for (std::int32_t* v : {&r.nLeft, &r.nTop, &r.nRight, &r.nBottom})
+      *v = static_cast<std::int32_t>(in.Number());
+  drawn.layoutSeconds = static_cast<double>(in.Number()) / 1e6;
+  drawn.renderSeconds = static_cast<double>(in.Number()) / 1e6;
+  if (!in.AtEnd()) Decoder::Fail();
+  return drawn;
+}
+
+// Loads the fonts and the renderer in this process once, by drawing a box of one line here: each
+// drawing process then starts with them, instead of loading them again (most of a small diagram's
+// time). A failure is left for the drawing process to report.
+void WarmUpOnce(GVC_t* gvc) {
+  static bool s_bDone = false;
+  if (s_bDone) return;
+  s_bDone = true;
+  Diagram box;
+  box.name = "warm-up";
+  box.items.emplace_back().fields.push_back({"id", "INTEGER", true});
+  try {
+    LayOutAndDraw(gvc, box, {});
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
+                                 const std::function<bool()>& cancelled) {
+  DrawnDiagram drawn;
+  if (!WithinLimitsBeforeLayout(diagram, limits, drawn.strWhyNot)) return drawn;
+  GVC_t* gvc = m_gvc;
+  WarmUpOnce(gvc);
+  const BoundedResult result =
+      RunBounded([&] { return Encode(LayOutAndDraw(gvc, diagram, limits)); }, limits.nMaxSeconds, cancelled);
+  switch (result.kind) {
+    case BoundedResult::kDone:
+      return Decode(result.bytes);
+    case BoundedResult::kOverBudget:
+      drawn.strWhyNot = "the layout and drawing took more than the limit of " +
+                        std::to_string(limits.nMaxSeconds) + " s of processor time";
+      return drawn;
+    case BoundedResult::kCancelled:
+      throw DrawCancelled("drawing the diagram " + diagram.name + " was cancelled");
+    case BoundedResult::kFailed:
+      break;
+  }
+  throw std::runtime_error(result.why);
+}
+
+}  // namespace modelhost

@@ -1,0 +1,150 @@
+#include "modelhost/diagram/diagram_pictures.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "modelhost/diagram/diagram_files.h"
+#include "modelhost/diagram/diagram_schema.h"
+#include "modelhost/host/host.h"
+
+namespace modelhost {
+
+namespace {
+
+// A picture of ours: it owns what its entry and its objects point at (Quillet frees the entry's
+// arrays but never their elements), and is deleted through QLTPicture's virtual destructor.
+class DiagramPicture final : public QLTPicture {
+ public:
+  std::vector<std::unique_ptr<CQLTRecordSet>> ownedRecordSets;
+  std::vector<std::unique_ptr<ID_OBJECTLong>> ownedIds;
+};
+
+// An entry not yet handed over.
+struct EntryDeleter {
+  void operator()(QLTPictureEntry* p) const {
+    if (p) delete p->pPicture;
+    delete p;
+  }
+};
+using EntryPtr = std::unique_ptr<QLTPictureEntry, EntryDeleter>;
+
+// A shown object type the template ticked: its node in the marked tree.
+struct ShownType {
+  const ObjectType* type;
+  CQLTModelObjectProperty* node;
+};
+
+std::vector<ShownType> TickedTypes(const Model& model, CQLTModelObjectProperty* pQuery) {
+  std::vector<ShownType> ticked;
+  for (CQLTModelObjectProperty* child = pQuery->GetFirstChild(); child; child = pQuery->GetNextChild()) {
+    if (!child->IsSelected()) continue;
+    const auto* id = dynamic_cast<const ID_OBJECTLong*>(child->GetID());
+    if (const ObjectType* type = id ? model.FindType(id->m_lValue) : nullptr) ticked.push_back({type, child});
+  }
+  return ticked;
+}
+
+// The entry of one diagram.
+EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
+                   const std::vector<ShownType>& ticked, DiagramDrawer& drawer, int& nNextFile,
+                   std::string& notDrawn) {
+  EntryPtr entry(new QLTPictureEntry);
+  entry->nKind = request.nPictureFormat == 2 ? 2 : 1;
+  entry->strName = diagram.name;
+
+  // The objects in an order by type, so that each type's records follow its objects' order: the
+  // ticked types first, in the tree's order, then the others.
+  std::vector<std::int32_t> typeOrder;
+  for (const ShownType& shown : ticked) typeOrder.push_back(shown.type->id);
+  for (const DiagramItem& item : diagram.items)
+    if (std::find(typeOrder.begin(), typeOrder.end(), item.typeId) == typeOrder.end())
+      typeOrder.push_back(item.typeId);
+  Diagram ordered;
+  ordered.name = diagram.name;
+  std::vector<std::uint32_t> newIndex(diagram.items.size());
+  for (std::int32_t typeId : typeOrder)
+    for (std::size_t i = 0; i < diagram.items.size(); ++i)
+      if (diagram.items[i].typeId == typeId) {
+        newIndex[i] = static_cast<std::uint32_t>(ordered.items.size());
+        ordered.items.push_back(diagram.items[i]);
+      }
+  for (const DiagramLine& line : diagram.lines)
+    if (line.from < newIndex.size() && line.to < newIndex.size())
+      ordered.lines.push_back({newIndex[line.from], newIndex[line.to]});
+
+  DrawnDiagram drawn = drawer.Draw(ordered, request.limits, request.cancelled);
+  if (!drawn.bDrawn) {
+    notDrawn += diagram.name + ": " + drawn.strWhyNot + "\n";
+    return entry;
+  }
+
+  auto picture = std::make_unique<DiagramPicture>();
+  if (request.nPictureFormat == 2) {
+    std::string jpeg;
+    if (!PngToJpeg(drawn.png, jpeg))
+      throw std::runtime_error("the diagram " + diagram.name + " cannot be made a JPEG image");
+    picture->strFileName = WriteImageFile(request.folder, diagram.name, jpeg, nNextFile);
+  } else {
+    picture->metafile.assign(drawn.png.begin(), drawn.png.end());
+  }
+
+  for (std::int32_t typeId : typeOrder) picture->ownedIds.push_back(std::make_unique<ID_OBJECTLong>(typeId));
+  auto idOf = [&](std::int32_t typeId) {
+    for (const auto& id : picture->ownedIds)
+      if (id->m_lValue == typeId) return id.get();
+    return static_cast<ID_OBJECTLong*>(nullptr);
+  };
+  for (std::size_t i = 0; i < ordered.items.size(); ++i) {
+    const DiagramItem& item = ordered.items[i];
+    QLTDiagramObject object;
+    object.strDisplayName = item.name;
+    object.strName = item.name;
+    object.pTypeID = idOf(item.typeId);
+    object.nLeft = drawn.rects[i].nLeft;
+    object.nTop = drawn.rects[i].nTop;
+    object.nRight = drawn.rects[i].nRight;
+    object.nBottom = drawn.rects[i].nBottom;
+    picture->objects.push_back(std::move(object));
+  }
+
+  for (const ShownType& shown : ticked) {
+    std::vector<std::uint32_t> objects;
+    for (const DiagramItem& item : ordered.items)
+      if (item.typeId == shown.type->id) objects.push_back(item.object);
+    std::unique_ptr<CQLTRecordSet> records(
+        MakePickedRecordSet(request.model, shown.node, *shown.type, std::move(objects)));
+    if (!records) continue;
+    entry->recordSets.push_back(records.get());
+    entry->typeIDs.push_back(idOf(shown.type->id));
+    picture->ownedRecordSets.push_back(std::move(records));
+  }
+  entry->pPicture = picture.release();
+  return entry;
+}
+
+}  // namespace
+
+std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureType) {
+  return pictureType.schemaShape ? SchemaDiagrams(model, *pictureType.schemaShape) : pictureType.diagrams;
+}
+
+QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn) {
+  if (request.nPictureFormat != 1 && request.nPictureFormat != 2) return nullptr;
+  const std::vector<Diagram> diagrams = DiagramsOf(*request.model, *request.pictureType);
+  const std::vector<ShownType> ticked = TickedTypes(*request.model, request.pQuery);
+  std::vector<EntryPtr> entries;
+  entries.reserve(diagrams.size());
+  int nNextFile = 1;
+  for (const Diagram& diagram : diagrams)
+    entries.push_back(MakeEntry(request, diagram, ticked, drawer, nNextFile, notDrawn));
+
+  auto list = std::make_unique<QLTPictureList>();
+  list->ppEntries = new QLTPictureEntry*[entries.size() ? entries.size() : 1];
+  list->nCount = static_cast<std::int32_t>(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) list->ppEntries[i] = entries[i].release();
+  return list.release();
+}
+
+}  // namespace modelhost

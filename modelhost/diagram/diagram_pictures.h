@@ -1,0 +1,38 @@
+// The picture list of a picture section: one entry per diagram of the picture type, each with its
+// image (a JPEG file or PNG bytes), its objects with their rectangles, and the record sets of the
+// object types the template shows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "modelhost/core/model.h"
+#include "modelhost/diagram/diagram_graph.h"
+#include "quillet/host_interface.h"
+
+namespace modelhost {
+
+// What the picture list of one section needs.
+struct PictureRequest {
+  std::shared_ptr<const Model> model;
+  const ObjectType* pictureType = nullptr;
+  CQLTModelObjectProperty* pQuery = nullptr;  // the root of the picture type's marked tree
+  int nPictureFormat = 0;                     // 2 JPEG files, 1 PNG bytes in the entries, 0 nothing
+  std::string folder;                         // where the images subfolder is, for format 2
+  DiagramLimits limits;
+  std::function<bool()> cancelled;  // asked while a diagram is drawn: true stops the list
+};
+
+// The picture list of a request, caller-owned (QLTDestroyPictureList); null for format 0. Every
+// diagram has an entry; a diagram beyond the limits has a null picture (and why is added to
+// notDrawn, one line per diagram). Each picture owns its record sets and identifiers. Throws
+// ModelError when the model's values cannot be read, std::runtime_error when an image cannot be
+// drawn or written (naming the file and the reason), DrawCancelled when request.cancelled stopped
+// a drawing; the images written before stay in the folder.
+QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn);
+
+// The diagrams of a picture type: listed by the model, or drawn from its schema.
+std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureType);
+
+}  // namespace modelhost

@@ -1,0 +1,231 @@
+#include "modelhost/diagram/diagram_schema.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "modelhost/sqlite/sqlite_ids.h"
+#include "modelhost/sqlite/sqlite_tokens.h"
+
+namespace modelhost {
+
+Property ShownTypeNode(const ObjectType& shown) {
+  Property node = shown.root;
+  node.kind = Property::Nested;
+  node.valueType = kValueNested;
+  return node;
+}
+
+namespace {
+
+// The text of a cell of a store; empty for none.
+std::string TextAt(const ObjectStore& store, std::size_t object, int slot) {
+  return slot < 0 ? std::string() : store.TextOf(store.Get(object, slot));
+}
+
+// The box of one object of a shown type: its name and its columns.
+DiagramItem Box(const Model& model, const ObjectType& type, std::uint32_t object,
+                const SchemaShape::Boxes& ids) {
+  const ObjectStore& objects = model.Objects(type);
+  DiagramItem item;
+  item.typeId = type.id;
+  item.object = object;
+  item.name = TextAt(objects, object, objects.SlotOf(ids.nameId));
+  const ObjectStore* columns = model.NestedStore(type, ids.columnsId);
+  const int nested = objects.SlotOf(ids.columnsId);
+  if (!columns || nested < 0) return item;
+  const Cell range = objects.Get(object, nested);
+  if (range.kind() != Cell::kNested) return item;
+  const int name = columns->SlotOf(ids.columnNameId), declared = columns->SlotOf(ids.columnTypeId),
+            key = ids.keyId ? columns->SlotOf(ids.keyId) : -1;
+  item.fields.reserve(range.NestedCount());
+  for (std::uint32_t j = 0; j < range.NestedCount(); ++j) {
+    const std::size_t c = range.NestedBegin() + j;
+    DiagramField& field = item.fields.emplace_back();
+    field.text = TextAt(*columns, c, name);
+    field.type = TextAt(*columns, c, declared);
+    field.key = key >= 0 && !columns->Get(c, key).IsNull();
+  }
+  return item;
+}
+
+// Appends the boxes of a type's objects that are not parts of others.
+void AddBoxes(const Model& model, const ObjectType& type, const SchemaShape::Boxes& ids, Diagram& diagram) {
+  const ObjectStore& objects = model.Objects(type);
+  const int partOf = ids.partOfId ? objects.SlotOf(ids.partOfId) : -1;
+  const auto count = static_cast<std::uint32_t>(objects.Size());
+  diagram.items.reserve(diagram.items.size() + count);
+  for (std::uint32_t o = 0; o < count; ++o)
+    if (partOf < 0 || objects.Get(o, partOf).IsNull()) diagram.items.push_back(Box(model, type, o, ids));
+}
+
+// The key a table is found by when a foreign key names it.
+std::string TableKey(const SchemaShape& shape, const std::string& name) {
+  return shape.reference == SchemaShape::Reference::kFoldedName ? sqlite::FoldName(name) : name;
+}
+
+// The key of the table a foreign key names; false when it names none of the schema's tables.
+// A qualified name is one or two names, each bare or in double quotes with doubled quotes inside;
+// a bare one is a table on the search path, which holds only the system catalogue.
+bool ReferenceKey(const SchemaShape& shape, const std::string& referenced, std::string& key) {
+  if (shape.reference == SchemaShape::Reference::kFoldedName) {
+    key = sqlite::FoldName(referenced);
+    return true;
+  }
+  const std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(referenced, 4);
+  const auto isName = [&](const sqlite::SqlToken& t) {
+    return t.kind == sqlite::SqlToken::Word ||
+           (t.kind == sqlite::SqlToken::Quoted && referenced[t.begin] == '"');
+  };
+  const auto text = [&](const sqlite::SqlToken& t) {
+    return sqlite::Unquote(std::string_view(referenced).substr(t.begin, t.end - t.begin));
+  };
+  std::string schema = "pg_catalog";
+  if (tokens.size() == 3 && isName(tokens[0]) && tokens[1].kind == sqlite::SqlToken::Punct &&
+      referenced[tokens[1].begin] == '.' && isName(tokens[2])) {
+    schema = text(tokens[0]);
+    key = text(tokens[2]);
+  } else if (tokens.size() == 1 && isName(tokens[0])) {
+    key = text(tokens[0]);
+  } else {
+    return false;
+  }
+  return schema == shape.schema;
+}
+
+// The representative of a table's group, halving paths as it goes.
+std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
+  while (parent[t] != t) {
+    parent[t] = parent[parent[t]];
+    t = parent[t];
+  }
+  return t;
+}
+
+}  // namespace
+
+ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t id,
+                             std::shared_ptr<const SchemaShape> shape) {
+  ObjectType diagram;
+  diagram.name = "Diagram";
+  diagram.id = id;
+  diagram.picture = true;
+  diagram.root.name = diagram.name;
+  diagram.root.id = diagram.id;
+  diagram.root.kind = Property::Nested;
+  diagram.root.valueType = kValueNested;
+  std::vector<std::int32_t> shown{shape->tables.typeId};
+  for (const SchemaShape::Boxes& other : shape->others) shown.push_back(other.typeId);
+  // The shown types were added last: look from the end.
+  for (std::int32_t typeId : shown)
+    for (auto it = types.rbegin(); it != types.rend(); ++it)
+      if (it->id == typeId) {
+        diagram.root.children.push_back(ShownTypeNode(*it));
+        break;
+      }
+  diagram.schemaShape = std::move(shape);
+  return diagram;
+}
+
+std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape) {
+  std::vector<Diagram> diagrams;
+  const ObjectType* tableType = model.FindType(shape.tables.typeId);
+  std::vector<const ObjectType*> otherTypes;
+  for (const SchemaShape::Boxes& other : shape.others) otherTypes.push_back(model.FindType(other.typeId));
+  if (!tableType || std::find(otherTypes.begin(), otherTypes.end(), nullptr) != otherTypes.end())
+    return diagrams;
+  const ObjectStore& tables = model.Objects(*tableType);
+
+  Diagram& whole = diagrams.emplace_back();
+  whole.name = "Whole schema";
+  AddBoxes(model, *tableType, shape.tables, whole);
+  // The tables are the first items (each knows its object in the store).
+  const auto tableCount = static_cast<std::uint32_t>(whole.items.size());
+  for (std::size_t i = 0; i < otherTypes.size(); ++i) AddBoxes(model, *otherTypes[i], shape.others[i], whole);
+
+  // Tables by the key a foreign key finds them by; the first wins.
+  std::unordered_map<std::string, std::uint32_t> byName;
+  byName.reserve(tableCount);
+  for (std::uint32_t t = 0; t < tableCount; ++t) byName.emplace(TableKey(shape, whole.items[t].name), t);
+
+  const ObjectStore* keys = model.NestedStore(*tableType, shape.foreignKeysId);
+  const int keysSlot = tables.SlotOf(shape.foreignKeysId);
+  const int referenced = keys ? keys->SlotOf(shape.referencedTableId) : -1;
+  std::vector<std::uint32_t> parent(tableCount), degree(tableCount, 0);
+  std::iota(parent.begin(), parent.end(), 0u);
+  for (std::uint32_t t = 0; keys && keysSlot >= 0 && t < tableCount; ++t) {
+    const Cell range = tables.Get(whole.items[t].object, keysSlot);
+    if (range.kind() != Cell::kNested) continue;
+    for (std::uint32_t j = 0; j < range.NestedCount(); ++j) {
+      std::string key;
+      if (!ReferenceKey(shape, TextAt(*keys, range.NestedBegin() + j, referenced), key)) continue;
+      auto it = byName.find(key);
+      if (it == byName.end()) continue;
+      whole.lines.push_back({t, it->second});
+      if (it->second == t) continue;
+      ++degree[t];
+      ++degree[it->second];
+      parent[Root(parent, t)] = Root(parent, it->second);
+    }
+  }
+
+  // Groups in the order of their first tables; each keeps its tables in the schema's order.
+  std::vector<std::uint32_t> groupOf(tableCount, UINT32_MAX);
+  std::vector<std::uint32_t> groupRoots;
+  for (std::uint32_t t = 0; t < tableCount; ++t) {
+    if (degree[t] == 0) continue;
+    const std::uint32_t r = Root(parent, t);
+    if (groupOf[r] == UINT32_MAX) {
+      groupOf[r] = static_cast<std::uint32_t>(groupRoots.size());
+      groupRoots.push_back(r);
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> members(groupRoots.size());
+  for (std::uint32_t t = 0; t < tableCount; ++t)
+    if (degree[t] > 0) members[groupOf[Root(parent, t)]].push_back(t);
+  for (const std::vector<std::uint32_t>& group : members) {
+    Diagram& diagram = diagrams.emplace_back();
+    std::uint32_t hub = group.front();
+    std::unordered_map<std::uint32_t, std::uint32_t> position;  // table -> item
+    for (std::uint32_t t : group) {
+      if (degree[t] > degree[hub]) hub = t;
+      position.emplace(t, static_cast<std::uint32_t>(diagram.items.size()));
+      diagram.items.push_back(diagrams.front().items[t]);
+    }
+    diagram.name = diagrams.front().items[hub].name;
+    for (const DiagramLine& line : diagrams.front().lines)
+      if (auto from = position.find(line.from); from != position.end())
+        diagram.lines.push_back({from->second, position.at(line.to)});
+  }
+  return diagrams;
+}
+
+namespace sqlite {
+
+namespace {
+
+std::shared_ptr<const SchemaShape> Shape() {
+  auto shape = std::make_shared<SchemaShape>();
+  shape->tables = {kTypeTable,  kTableName,          kTableColumns,
+                   kColumnName, kColumnDeclaredType, kColumnPrimaryKey};
+  shape->others = {{kTypeView, kViewName, kViewColumns, kViewColumnName, kViewColumnDeclaredType, 0}};
+  shape->foreignKeysId = kTableForeignKeys;
+  shape->referencedTableId = kForeignKeyTable;
+  shape->reference = SchemaShape::Reference::kFoldedName;
+  return shape;
+}
+
+}  // namespace
+
+void AddSchemaDiagramType(Model& model) {
+  ObjectType diagram = SchemaDiagramType(model.types, kTypeDiagram, Shape());
+  model.types.push_back(std::move(diagram));
+  model.categories.push_back({"Diagrams", kCategoryDiagrams, {kTypeDiagram}});
+}
+
+std::vector<Diagram> SchemaDiagrams(const Model& model) { return modelhost::SchemaDiagrams(model, *Shape()); }
+
+}  // namespace sqlite
+}  // namespace modelhost

@@ -1,0 +1,69 @@
+// The Diagram type of a schema model and its diagrams: one of the whole schema (tables, views and
+// the like), then one per group of tables connected by foreign keys. One piece of code serves every
+// schema model; a SchemaShape says where a model keeps what the diagrams show.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modelhost/core/model.h"
+
+namespace modelhost {
+
+// The node that stands for `shown` in a picture type's property tree: its id and name are the
+// type's, its children the type's properties (so templates tick them as they would in the type's
+// own sections, and record sets of the type's objects are made from them).
+Property ShownTypeNode(const ObjectType& shown);
+
+// Where a schema model keeps the tables, views, columns and foreign keys its diagrams show.
+struct SchemaShape {
+  // A type whose objects are drawn as boxes: the ids of the object's name, of its nested columns,
+  // and of a column's name, type and key mark (a column is a key when the mark is not null; 0: no
+  // column is a key); and of a property that marks an object as a part of another, drawn only as
+  // that other (0: every object is drawn).
+  struct Boxes {
+    std::int32_t typeId = 0, nameId = 0, columnsId = 0, columnNameId = 0, columnTypeId = 0, keyId = 0,
+                 partOfId = 0;
+  };
+  // How a foreign key names the table it refers to.
+  enum class Reference {
+    kFoldedName,     // by name, without regard to ASCII case (SQLite)
+    kQualifiedName,  // schema-qualified and quoted where needed (PostgreSQL's regclass text)
+  };
+
+  Boxes tables;                        // their foreign keys join them into groups
+  std::vector<Boxes> others;           // views and the like: on the whole schema's diagram only
+  std::int32_t foreignKeysId = 0;      // the tables' nested foreign keys
+  std::int32_t referencedTableId = 0;  // in a foreign key: the table it refers to
+  Reference reference = Reference::kFoldedName;
+  std::string schema;  // kQualifiedName: the tables' schema; a key to another schema's table is left out
+};
+
+// A picture type "Diagram" of id `id` whose tree shows the shape's types (found among `types`,
+// which the shape's types must be in) and whose diagrams are drawn from them.
+ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t id,
+                             std::shared_ptr<const SchemaShape> shape);
+
+// The diagrams of a schema: "Whole schema" first, with every table, then every object of the other
+// shown types (parts of other objects left out); then one per group of at least two tables joined by foreign
+// keys (a table's foreign key to itself joins nothing), named after the group's table with most foreign keys
+// to and from it (the first in the schema on a tie), in the schema's order of their first tables. Boxes list
+// columns with their types; key columns are marked. One line per foreign key whose table is on
+// the diagram. None when the model lacks a shown type. Reads what it needs from the model's
+// source: throws ModelError when that fails.
+std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape);
+
+namespace sqlite {
+
+// Adds category Diagrams with object type Diagram, whose tree shows Table and View. Call before
+// Model::Finish, after Table and View were added.
+void AddSchemaDiagramType(Model& model);
+
+// The diagrams of a SQLite schema: tables and views, a foreign key's table matched by name
+// without regard to ASCII case.
+std::vector<Diagram> SchemaDiagrams(const Model& model);
+
+}  // namespace sqlite
+}  // namespace modelhost
