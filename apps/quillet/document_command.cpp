@@ -12,6 +12,7 @@
 #include "quillet/library/direct_run.h"
 #include "quillet/platform/temporary_registry.h"
 #include "quillet/platform/ui_services.h"
+#include "quillet/template/output_type.h"
 
 namespace commands {
 
@@ -87,7 +88,7 @@ int Document(std::span<const std::string> args) {
     const std::string modelPath = a.positionals[0];
     const std::string format = a.Value("--format").value_or("html");
     if (!OutputTypeOfWord(format))
-      throw cli::UsageError("unknown format '" + format + "' (html, rtf, text, csv, txt or pdf)");
+      throw cli::UsageError("unknown format '" + format + "' (" + OutputTypeWordList() + ")");
     const std::optional<std::string> out = a.Value("--out");
     if (out && out->empty()) throw cli::UsageError("--out needs a folder");
 

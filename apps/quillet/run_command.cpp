@@ -11,6 +11,7 @@
 #include "quillet/platform/console_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/template/foreign_types.h"
+#include "quillet/template/output_type.h"
 
 namespace commands {
 
@@ -80,7 +81,7 @@ int Run(std::span<const std::string> args) {
     if (const auto format = a.Value("--format")) {
       request.nOutputType = OutputTypeOfWord(*format);
       if (!request.nOutputType)
-        throw cli::UsageError("unknown format '" + *format + "' (html, rtf, text, csv, txt or pdf)");
+        throw cli::UsageError("unknown format '" + *format + "' (" + OutputTypeWordList() + ")");
     }
     if (const auto out = a.Value("--out")) {
       if (out->empty()) throw cli::UsageError("--out needs a folder");

@@ -12,6 +12,7 @@
 #include "apps/quillet/template_json_read_values.h"
 #include "modelhost/postgres/pg_loader.h"
 #include "quillet/resources/string_table.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/template_file.h"
 
 namespace template_json {
@@ -78,8 +79,7 @@ void ReadDocument(const Json& j, const CPlace& place, CQLTTemplate& tmpl, CLooku
     std::optional<int> nType;
     IfPresent(o, "output", [&](const Json& v, const CPlace& p) {
       nType = ReadSetting(v, p, kOutputTypes);
-      if (*nType < QLT_OUTPUT_HTML || *nType > QLT_OUTPUT_PDF)
-        Fail(p, "expected one of html, rtf, text, pdf");
+      if (!FindOutputType(*nType)) Fail(p, "expected one of " + WordList(kOutputTypes));
     });
     bool bToc = true;
     IfPresent(o, "tableOfContents", [&](const Json& v, const CPlace& p) { bToc = ReadBool(v, p); });

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "quillet/template/format.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/template_file.h"
 
 namespace template_json {
@@ -26,10 +28,17 @@ constexpr SWord kOrientationWords[] = {{QLT_ORIENT_ROTATED, "rotated"}, {QLT_ORI
 constexpr SWord kPageSizeWords[] = {{0, "A0"},    {1, "A1"},     {2, "A2"},    {3, "A3"},
                                     {4, "A4"},    {5, "A5"},     {6, "A6"},    {7, "Letter"},
                                     {8, "Legal"}, {9, "Ledger"}, {10, "11x17"}};
-// "csv" and "txt" (the files TEXT writes) name TEXT too; a template is written with "text".
-constexpr SWord kOutputTypeWords[] = {{QLT_OUTPUT_HTML, "html"}, {QLT_OUTPUT_RTF, "rtf"},
-                                      {QLT_OUTPUT_TEXT, "text"}, {QLT_OUTPUT_TEXT, "csv"},
-                                      {QLT_OUTPUT_TEXT, "txt"},  {QLT_OUTPUT_PDF, "pdf"}};
+// Each type's word, then its other words ("csv" and "txt" name TEXT too): the writer takes the
+// first word of a value, so a template is written with "text".
+const std::vector<SWord> kOutputTypeWords = [] {
+  std::vector<SWord> words;
+  for (const SOutputType& type : OutputTypes()) {
+    words.push_back({type.nType, type.pszWord});
+    for (const char* pszOther : type.apszOtherWords)
+      if (pszOther) words.push_back({type.nType, pszOther});
+  }
+  return words;
+}();
 constexpr SWord kTreeLayoutWords[] = {{static_cast<int>(QLTTreeLayout::Level), "level"},
                                       {static_cast<int>(QLTTreeLayout::Path), "path"}};
 constexpr SWord kFormatTypeWords[] = {{QLT_FORMAT_TABLE, "table"}, {QLT_FORMAT_COLUMN, "column"}};

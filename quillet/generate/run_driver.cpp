@@ -45,13 +45,12 @@ int Run(SRunOutcome& outcome) {
     const int nOutputType = tmpl.GetOutputType();
     const SOutputType* pType = FindOutputType(nOutputType);
     if (!pType) {
-      AfxMessageBox(
-          fmt::sprintf("The template's output type %d is none of HTML, RTF, TEXT and PDF: nothing was run.",
-                       nOutputType),
-          MsgButtons::OK, MsgIcon::Error);
+      AfxMessageBox(fmt::sprintf("The template's output type %d is none of %s: nothing was run.", nOutputType,
+                                 OutputTypeNameList()),
+                    MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
-    if (!pType->pfnMake) {
+    if (!HasGenerator(nOutputType)) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
       AfxMessageBox(
           fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
@@ -146,7 +145,7 @@ int Run(SRunOutcome& outcome) {
           // A section without a single picture says so, whatever the reason, and the sections
           // after it are still gathered: stopping here would drop them without a word. TEXT
           // reports have no pictures, so nothing is missing there.
-          if (nPictureFormat != 0 && (!pPictures || pPictures->nCount == 0))
+          if (pType->bPictures && (!pPictures || pPictures->nCount == 0))
             errors.AddError(fmt::sprintf(
                 "%s - %s (%d)", strDescription,
                 strStagingError.empty() ? LoadString(IDS_PICTURE_NOT_GENERATED) : strStagingError, i));

@@ -7,10 +7,10 @@
 #include "quillet/generate/output_types.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/output_type_rows.h"
-#include "quillet/ui/template_use.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
+#include "quillet/ui/template_use.h"
 
 BOOL PrepareBrowser(const CString& strFolder) {
   CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
@@ -77,6 +77,5 @@ const char* OutputTypeName(int nOutputType) {
 
 bool IsOutputTypeBuilt(int nOutputType) {
   RegisterOutputTypes();
-  const SOutputType* pRow = FindOutputType(nOutputType);
-  return pRow && pRow->pfnMake;
+  return FindOutputType(nOutputType) && HasGenerator(nOutputType);
 }

@@ -1,6 +1,6 @@
-// The library's composition: the rows of the output-type table, one per generator of this build.
+// The library's composition: the generator of every output type this build writes.
 #pragma once
 
-// Fills the output-type table; safe to call more than once. The exported entry points and the
-// direct run call it before any run.
+// Registers one generator per output type; safe to call more than once. The exported entry points
+// and the direct run call it before any run.
 void RegisterOutputTypes();

@@ -5,27 +5,15 @@
 
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/template.h"
 
 namespace {
 
-struct SOutputType {
-  int nType;
-  std::int32_t nID;
-  unsigned int nLabel;
-};
-constexpr SOutputType kOutputTypes[] = {
-    {QLT_OUTPUT_HTML, QLT_ID_HTML, 32808},
-    {QLT_OUTPUT_RTF, QLT_ID_RTF, 32806},
-    {QLT_OUTPUT_TEXT, QLT_ID_TEXT, 32807},
-    {QLT_OUTPUT_PDF, QLT_ID_PDF, 32926},
-};
-
 // An unknown output type stands for HTML.
 const SOutputType& OutputTypeEntry(int nType) {
-  for (const auto& entry : kOutputTypes)
-    if (entry.nType == nType) return entry;
-  return kOutputTypes[0];
+  const SOutputType* pRow = FindOutputType(nType);
+  return pRow ? *pRow : *FindOutputType(QLT_OUTPUT_HTML);
 }
 
 CQueryNode* FindExportAs(const CQueryTree* pTree) {
@@ -86,7 +74,7 @@ CQueryTree* BuildDocumentTree() {
   CQueryNode* pExport =
       pTree->AddChild(CQueryInfo(LoadString(32828), &QLTFixedID(QLT_ID_EXPORT_AS), nullptr, TRUE), pRoot);
   const SOutputType& type = OutputTypeEntry(CQLTPreferences::Instance().m_nOutputType);
-  pTree->AddChild(CQueryInfo(LoadString(type.nLabel), &QLTFixedID(type.nID), nullptr, TRUE), pExport);
+  pTree->AddChild(CQueryInfo(LoadString(type.nLabel), &QLTFixedID(type.nTreeID), nullptr, TRUE), pExport);
   return pTree.release();
 }
 
@@ -98,9 +86,10 @@ CQLTModelObjectProperty* BuildDocumentChoices() {
   CChoiceNode* pExport =
       pTree->AddChild(CMOPInfo(LoadString(32828), &QLTFixedID(QLT_ID_EXPORT_AS), TRUE, TRUE), pRoot);
   const int nPreferred = OutputTypeEntry(CQLTPreferences::Instance().m_nOutputType).nType;
-  for (const auto& type : kOutputTypes)
-    pTree->AddChild(CMOPInfo(LoadString(type.nLabel), &QLTFixedID(type.nID), type.nType == nPreferred, TRUE),
-                    pExport);
+  for (const SOutputType& type : OutputTypes())
+    pTree->AddChild(
+        CMOPInfo(LoadString(type.nLabel), &QLTFixedID(type.nTreeID), type.nType == nPreferred, TRUE),
+        pExport);
   auto* pAdapter = new CQLTDocModelObjectProperty(pRoot, pTree.get());
   pTree.release();
   return pAdapter;
@@ -110,8 +99,8 @@ int GetOutputType(const CQueryTree* pTree) {
   const CQueryNode* pExport = FindExportAs(pTree);
   if (pExport->IsLeaf()) return QLT_OUTPUT_HTML;
   const ID_OBJECT* pID = pExport->GetChild(0)->m_info.m_pID;
-  for (const auto& type : kOutputTypes)
-    if (IsFixedID(pID, type.nID)) return type.nType;
+  for (const SOutputType& type : OutputTypes())
+    if (IsFixedID(pID, type.nTreeID)) return type.nType;
   return QLT_OUTPUT_HTML;
 }
 
@@ -119,16 +108,16 @@ void SetOutputType(CQueryTree* pTree, int nType) {
   CQueryNode* pExport = FindExportAs(pTree);
   const SOutputType& type = OutputTypeEntry(nType);
   if (pExport->IsLeaf()) {
-    pTree->AddChild(CQueryInfo(LoadString(type.nLabel), &QLTFixedID(type.nID), nullptr, TRUE), pExport);
+    pTree->AddChild(CQueryInfo(LoadString(type.nLabel), &QLTFixedID(type.nTreeID), nullptr, TRUE), pExport);
     return;
   }
   CQueryInfo& info = pExport->GetChild(0)->m_info;
   info.m_strName = LoadString(type.nLabel);
   if (auto* pLong = dynamic_cast<ID_OBJECTLong*>(info.m_pID)) {
-    pLong->Assign(QLTFixedID(type.nID));
+    pLong->Assign(QLTFixedID(type.nTreeID));
   } else {
     // Only our own identifiers can take a fixed value; anything else is replaced.
-    ID_OBJECT* pNew = QLTFixedID(type.nID).Clone();
+    ID_OBJECT* pNew = QLTFixedID(type.nTreeID).Clone();
     if (info.m_pID) info.m_pID->Release();
     info.m_pID = pNew;
   }

@@ -23,6 +23,7 @@
 #include "quillet/resources/string_table.h"
 #include "quillet/template/font_heights.h"
 #include "quillet/template/format.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/template.h"
 
 namespace {
@@ -128,7 +129,7 @@ void CheckRanges(const CQLTPreferences& p) {
   CheckRange("the export delimiter", p.m_TextExport.m_nDelimiter, QLT_DELIM_COMMA, QLT_DELIM_OTHER);
   CheckRange("the export text qualifier", p.m_TextExport.m_nQualifier, QLT_QUALIFIER_DOUBLE,
              QLT_QUALIFIER_NONE);
-  CheckRange("the output type", p.m_nOutputType, QLT_OUTPUT_HTML, QLT_OUTPUT_PDF);
+  CheckRange("the output type", p.m_nOutputType, OutputTypes().front().nType, OutputTypes().back().nType);
   CheckRange("the picture mode", p.m_nPictureMode, 0, 1);
   CheckColour("section text", p.m_crSectionFore);
   CheckColour("section background", p.m_crSectionBack);

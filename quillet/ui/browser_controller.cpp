@@ -14,14 +14,14 @@
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/template.h"
 #include "quillet/ui/browser_actions.h"
 #include "quillet/ui/template_use.h"
 
 namespace {
 
-// Item i of the output-type combo box is output type i.
-constexpr unsigned kOutputTypeNames[] = {IDS_NONE, IDS_HTML, IDS_RTF_READER, IDS_TEXT_READER, IDS_PDF};
+// Item i of the output-type combo box is output type i; item 0 is none.
 constexpr int kOutputNone = 0;
 
 enum class EListing { kListed, kCannotStart, kError };
@@ -90,7 +90,8 @@ void CQLTBrowser::OnInitDialog() {
   FillTemplateList();
   ShowDirectory();
   std::vector<CString> types;
-  for (unsigned nId : kOutputTypeNames) types.push_back(LoadString(nId));
+  types.push_back(LoadString(IDS_NONE));
+  for (const SOutputType& type : OutputTypes()) types.push_back(LoadString(type.nLabel));
   m_pView->SetOutputTypeNames(types);
   m_pView->SelectOutputType(kOutputNone);
 }
@@ -145,7 +146,7 @@ void CQLTBrowser::OnSelChangeTemplate() {
       nOutputType = kOutputNone;
       strDefinition.clear();
     }
-    if (nOutputType < kOutputNone || nOutputType > QLT_OUTPUT_PDF) nOutputType = kOutputNone;
+    if (!FindOutputType(nOutputType)) nOutputType = kOutputNone;
     m_pView->SetDefinition(strDefinition);
     m_pView->SelectOutputType(nOutputType);
   }

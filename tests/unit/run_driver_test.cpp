@@ -332,9 +332,7 @@ TEST_F(RunDriver, SelectPropertiesMarksExactlyTheTemplatesColumns) {
 
 // A type whose row has no generator is refused before anything is gathered.
 TEST_F(RunDriver, RefusesOutputTypesWithoutAWriter) {
-  SOutputType row = *FindOutputType(QLT_OUTPUT_RTF);
-  row.pfnMake = nullptr;
-  RegisterOutputType(row);
+  RegisterGenerator(QLT_OUTPUT_RTF, nullptr);
   MakeTemplate({100}, QLT_OUTPUT_RTF);
   const int nResult = RunReport();
   RegisterOutputTypes();
@@ -403,7 +401,7 @@ TEST_F(RunDriver, EveryGeneratorWritesTheSameBytesTwice) {
     return files;
   };
   for (const SOutputType& type : OutputTypes()) {
-    if (!type.pfnMake) continue;
+    if (!HasGenerator(type.nType)) continue;
     SCOPED_TRACE(type.pszName);
     std::map<std::string, std::string> runs[2];
     for (int n = 0; n < 2; ++n) {

@@ -7,11 +7,21 @@
 #include <wx/statbox.h>
 
 #include "quillet/resources/string_ids.h"
+#include "quillet/template/output_type.h"
 #include "quillet/ui/wx/app_start.h"
 #include "quillet/ui/wx/font_colours.h"
 #include "quillet/ui/wx/services_wx.h"
 
 namespace {
+
+// The item of the "Export as" choice that shows an output type: its row; the first for a type
+// without one.
+int OutputTypeChoice(int nOutputType) {
+  const auto types = OutputTypes();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i].nType == nOutputType) return static_cast<int>(i);
+  return 0;
+}
 
 // The preview font: the working font with its height given in pixels, as the page's rule says.
 wxFont PreviewFont(const CQLTFormatPage& page) {
@@ -206,7 +216,7 @@ void CWxFormatPage::BuildExportPage() {
   pTop->AddGrowableCol(1);
   pTop->Add(new wxStaticText(this, wxID_ANY, "Export as:"), 0, wxALIGN_CENTER_VERTICAL);
   m_pOutputType = new wxChoice(this, 1105);
-  for (unsigned nId : {32808u, 32806u, 32807u, 32926u}) m_pOutputType->Append(LoadWxString(nId));
+  for (const SOutputType& type : OutputTypes()) m_pOutputType->Append(LoadWxString(type.nLabel));
   pTop->Add(m_pOutputType);
   pTop->AddSpacer(0);
   if (!m_controller.IsPreference()) {
@@ -257,7 +267,7 @@ void CWxFormatPage::BuildExportPage() {
   pQualifier->Add(m_pQualifier);
   pText->Add(pQualifier, 0, wxALL, 4);
   pPage->Add(pText, 0, wxEXPAND | wxALL, 7);
-  m_pTextGroup = pText;
+  m_exportGroups[QLT_OUTPUT_TEXT] = pText;
 
   // HTML.
   wxStaticBoxSizer* pHtml = new wxStaticBoxSizer(wxVERTICAL, this, "HTML Export Properties");
@@ -279,7 +289,7 @@ void CWxFormatPage::BuildExportPage() {
     pHtml->Add(new wxStaticText(pHB, wxID_ANY, "A non-positive number means no wrapping."), 0, wxALL, 4);
   }
   pPage->Add(pHtml, 0, wxEXPAND | wxALL, 7);
-  m_pHtmlGroup = pHtml;
+  m_exportGroups[QLT_OUTPUT_HTML] = pHtml;
 
   // PDF.
   wxBoxSizer* pPdf = Row();
@@ -296,11 +306,13 @@ void CWxFormatPage::BuildExportPage() {
   pPdf->Add(pOrient, 1, wxEXPAND | wxRIGHT, 7);
   pPdf->Add(pSize, 1, wxEXPAND);
   pPage->Add(pPdf, 0, wxEXPAND | wxALL, 7);
-  m_pPdfGroup = pPdf;
+  m_exportGroups[QLT_OUTPUT_PDF] = pPdf;
   SetSizer(pPage);
 
   m_pOutputType->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
-    const int nType = e.GetSelection() + 1;
+    const int nSelection = e.GetSelection();
+    if (nSelection < 0 || nSelection >= static_cast<int>(OutputTypes().size())) return;
+    const int nType = OutputTypes()[static_cast<size_t>(nSelection)].nType;
     m_controller.Edit([nType](SPageValues& v) { v.nOutputType = nType; });
     Load();
   });
@@ -492,9 +504,7 @@ void CWxFormatPage::ShowSample() {
 
 void CWxFormatPage::ShowExportGroups() {
   const int nType = m_controller.Values().nOutputType;
-  GetSizer()->Show(m_pTextGroup, nType == QLT_OUTPUT_TEXT, true);
-  GetSizer()->Show(m_pHtmlGroup, nType == QLT_OUTPUT_HTML, true);
-  GetSizer()->Show(m_pPdfGroup, nType == QLT_OUTPUT_PDF, true);
+  for (const auto& [nGroupType, pGroup] : m_exportGroups) GetSizer()->Show(pGroup, nGroupType == nType, true);
   Layout();
 }
 
@@ -503,7 +513,7 @@ void CWxFormatPage::Load() {
   const SPageValues& v = m_controller.Values();
   switch (m_controller.GetPage()) {
     case EPage::Export: {
-      m_pOutputType->SetSelection(std::clamp(v.nOutputType, 1, 4) - 1);
+      m_pOutputType->SetSelection(OutputTypeChoice(v.nOutputType));
       if (m_pFolder) {
         m_pFolder->ChangeValue(ToWx(v.strOutputFolder));
         m_pFolder->SetInsertionPointEnd();  // the folder's own name is what tells folders apart

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <map>
 
 #include "quillet/ui/format_page.h"
 #include "quillet/ui/wx/app_base_dialog.h"
@@ -58,7 +59,9 @@ class CWxFormatPage : public QLTBasePPage {
   wxRadioButton *m_pDup = nullptr, *m_pNoDup = nullptr, *m_pComma = nullptr, *m_pTab = nullptr,
                 *m_pSpace = nullptr, *m_pOtherDelim = nullptr, *m_pPopup = nullptr, *m_pLinks = nullptr,
                 *m_pDefaultOrient = nullptr, *m_pRotate = nullptr;
-  wxSizer *m_pTextGroup = nullptr, *m_pHtmlGroup = nullptr, *m_pPdfGroup = nullptr;
+  // The export page's group of each output type that has settings of its own; a type without one
+  // shows none.
+  std::map<int, wxSizer*> m_exportGroups;
   // General page.
   wxTextCtrl *m_pAuthor = nullptr, *m_pOrganization = nullptr, *m_pLogoFile = nullptr, *m_pLogoLink = nullptr;
   wxCheckBox *m_pNoLogo = nullptr, *m_pInternal = nullptr;
