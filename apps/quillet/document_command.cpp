@@ -1,4 +1,4 @@
-// quillet document MODEL [--format html|rtf|text|pdf] [--out DIR] [--no-open]
+// quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "Usage: quillet document MODEL [--format html|rtf|text|pdf] [--out DIR] [--no-open]\n"
+    "Usage: quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]\n"
     "\n"
     "Documents a whole model in one step, with its default template: one section per object\n"
     "type that has objects, every plain property that an object fills a column (long texts\n"
@@ -30,7 +30,8 @@ constexpr const char* kHelp =
     "the model's name. 'quillet template new --model MODEL' writes that template, to trim\n"
     "it and run it with 'quillet run'.\n"
     "\n"
-    "  -f, --format TYPE   html (the default), rtf, text or pdf; csv and txt name text too (a type\n"
+    "  -f, --format TYPE   html (the default), rtf, text, pdf or markdown; csv and txt name text,\n"
+    "                      md names markdown (a type\n"
     "                      this build cannot write yet fails with a message)\n"
     "  -o, --out DIR       the folder the report is written to (default: ./NAME-docs, NAME\n"
     "                      being the model's name)\n"

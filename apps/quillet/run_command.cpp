@@ -1,4 +1,4 @@
-// quillet run TEMPLATE --model MODEL [--format html|rtf|text|pdf] [--out DIR] [--no-open]
+// quillet run TEMPLATE --model MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,13 +18,14 @@ namespace commands {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: quillet run TEMPLATE --model MODEL [--format html|rtf|text|pdf] [--out DIR] [--no-open]\n"
+    "Usage: quillet run TEMPLATE --model MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]\n"
     "\n"
     "Runs a report template (a .qlt file) on a model and writes the report. A report kept in the\n"
     "older form (a .kvx file, docs/kvx-format.md) is converted on the model first.\n"
     "\n"
     "  -m, --model MODEL   the model: a SQLite database, an SQL script or a JSON model document\n"
-    "  -f, --format TYPE   the output type instead of the template's: html, rtf, text or pdf\n"
+    "  -f, --format TYPE   the output type instead of the template's: html, rtf, text, pdf or\n"
+    "                      markdown (md)\n"
     "                      (csv and txt name text too)\n"
     "                      (a type this build cannot write yet fails the run with a message)\n"
     "  -o, --out DIR       the folder the report is written to instead of the template's\n"

@@ -2,6 +2,7 @@
 
 #include "quillet/generate/output_types.h"
 #include "quillet/html/gen_html_target.h"
+#include "quillet/markdown/gen_markdown_target.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/text/gen_csv_target.h"
@@ -21,4 +22,5 @@ void RegisterOutputTypes() {
   RegisterGenerator(QLT_OUTPUT_RTF, &Make<CGenRTFTarget>);
   RegisterGenerator(QLT_OUTPUT_TEXT, &Make<CGenCSVTarget>);
   RegisterGenerator(QLT_OUTPUT_PDF, &Make<CGenPDFTarget>);
+  RegisterGenerator(QLT_OUTPUT_MARKDOWN, &Make<CGenMarkdownTarget>);
 }

@@ -229,6 +229,10 @@ constexpr StringTableEntry kStrings[] = {
      "This Version of Gantry Tarn Quillet File is not supported for your Current Gantry Tarn Data Modeler."},
     // Texts of our own, beside the numbered ones.
     {33001, "The object type of this section is not in the model: "},
+
+    // Markdown reports.
+    {33002, "Markdown"},
+    {33003, "Cannot open the Markdown report: no viewer for Markdown files is set up!"},
 };
 
 constexpr bool IsStrictlyAscending() {

@@ -12,6 +12,11 @@
 #include "quillet/template/template.h"
 #include "quillet/win_types.h"
 
+// The types after the first four (whose numbers and "Export As" identifiers template.h names):
+// Markdown, its number and its node's fixed identifier.
+enum { QLT_OUTPUT_MARKDOWN = QLT_OUTPUT_PDF + 1 };
+enum : std::int32_t { QLT_ID_MARKDOWN = QLT_ID_PDF - 1 };
+
 struct SOutputType {
   int nType;            // the number template and preference files hold
   const char* pszWord;  // as hosts name it on a command line and the JSON form of a template
@@ -30,6 +35,9 @@ struct SOutputType {
 
 namespace output_type_detail {
 
+// The label of the Markdown type in the string table ("Markdown").
+inline constexpr unsigned int kMarkdownLabel = 33002;
+
 // HTML, RTF and PDF step once per page or part besides the sections: HTML its main, components and
 // title pages; RTF its beginning, end, title, header and footer, and contents; PDF its beginning,
 // end, title, contents and index. TEXT writes one file per run and steps per section only.
@@ -40,6 +48,8 @@ inline constexpr SOutputType kOutputTypeRows[] = {
     // TEXT writes a .csv file with the comma and a .txt file with any other delimiter.
     {QLT_OUTPUT_TEXT, "text", {"csv", "txt"}, "TEXT", IDS_TEXT_READER, QLT_ID_TEXT, "csv", 0, 0, false, false, false},
     {QLT_OUTPUT_PDF, "pdf", {}, "PDF", IDS_PDF, QLT_ID_PDF, "pdf", 2, 5, true, true, true},
+    // Markdown steps once for "README.md" besides the sections.
+    {QLT_OUTPUT_MARKDOWN, "markdown", {"md"}, "Markdown", kMarkdownLabel, QLT_ID_MARKDOWN, "md", 2, 1, true, false, true},
 };
 // clang-format on
 

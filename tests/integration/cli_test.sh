@@ -196,7 +196,7 @@ EOF
 {"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": [["Columns", "Nmae"]]}]}|sections[0].properties[0]: no property "Nmae" under "Columns"
 {"document": {"output": "text"}, "sections": [{"objectType": "Table", "properties": ["Columns"]}]}|"Columns" is a nested property
 {"document": {"output": "text"}, "sections": [{"objectType": "Table"}]}|sections[0]: a section lists its "properties"
-{"document": {"output": "docx"}}|document.output: expected one of html, rtf, text, csv, txt, pdf
+{"document": {"output": "docx"}}|document.output: expected one of html, rtf, text, csv, txt, pdf, markdown, md
 {"document": {"titel": "x"}}|document.titel: unknown key
 {"document": {"titleColor": "red"}}|document.titleColor: expected a colour
 {"document": {"titleFont": {"weight": "bold"}}}|document.titleFont.weight: expected a whole number
@@ -467,6 +467,17 @@ group_document() {
   fi
   q run "$WORK/t/sample-schema.qlt" --model "$schema" --format text --out "$WORK/run-text" --no-open
   same_file "$WORK/text/sample-schema.csv" "$WORK/run-text/sample-schema.csv"
+
+  CASE="document --format markdown writes a site that reads as GitHub renders it"
+  q document "$schema" --format markdown --out "$WORK/md" --no-open
+  expect_status 0
+  expect_in "$WORK/stdout" "report written to $WORK/md/README.md"
+  # cmark-gfm comes with scripts/install-deps clients.
+  python3 "$SOURCE/tests/markdown_site_check.py" "$WORK/md" >"$WORK/md-check" 2>&1 ||
+    fail "the Markdown site: $(head -5 "$WORK/md-check")"
+  q document "$schema" --format md --out "$WORK/md2" --no-open
+  expect_status 0
+  diff -r "$WORK/md" "$WORK/md2" >/dev/null || fail "md and markdown wrote different sites"
   CASE="document --format csv is --format text"
   q document "$schema" --format csv --out "$WORK/csv" --no-open
   expect_status 0

@@ -157,7 +157,7 @@ TEST_F(BrowserTest, OpeningListsTemplatesThenForeignReportsAndSelectsNone) {
   browser.OnInitDialog();
 
   EXPECT_EQ(view.names, (std::vector<CString>{"alpha.qlt", "beta.qlt", "OLDER.KVX", "old.kvx"}));
-  EXPECT_EQ(view.typeNames, (std::vector<CString>{"NONE", "HTML", "RTF", "TEXT", "PDF"}));
+  EXPECT_EQ(view.typeNames, (std::vector<CString>{"NONE", "HTML", "RTF", "TEXT", "PDF", "Markdown"}));
   EXPECT_EQ(view.nType, 0);
   EXPECT_EQ(view.directory, "Directory: " + folder.path());
   EXPECT_EQ(view.Buttons(), "N---");

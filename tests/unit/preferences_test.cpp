@@ -458,7 +458,7 @@ TEST_F(PreferencesTest, FilesWithAFieldOutOfRangeFailToLoad) {
       {"qualifier", [](auto& p) { p.m_TextExport.m_nQualifier = 3; }, nullptr,
        "the export text qualifier 3 is not between 0 and 2"},
       {"output type", [](auto& p) { p.m_nOutputType = 0; }, nullptr,
-       "the output type 0 is not between 1 and 4"},
+       "the output type 0 is not between 1 and 5"},
       {"picture mode", [](auto& p) { p.m_nPictureMode = 2; }, nullptr,
        "the picture mode 2 is not between 0 and 1"},
       {"section layout", [](auto& p) { p.m_nSectionLayout = 7; }, nullptr,

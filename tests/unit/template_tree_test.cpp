@@ -11,6 +11,7 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/template/format.h"
+#include "quillet/template/output_type.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
@@ -373,11 +374,9 @@ TEST_F(TemplateTreeTemplate, ANewDocumentItemTakesThePreferredOutputType) {
     int nType;
     std::int32_t nID;
   };
-  const Case cases[] = {{1, "HTML", 1, QLT_ID_HTML},
-                        {2, "RTF", 2, QLT_ID_RTF},
-                        {3, "TEXT", 3, QLT_ID_TEXT},
-                        {4, "PDF", 4, QLT_ID_PDF},
-                        {9, "HTML", 1, QLT_ID_HTML}};
+  const Case cases[] = {{1, "HTML", 1, QLT_ID_HTML},         {2, "RTF", 2, QLT_ID_RTF},
+                        {3, "TEXT", 3, QLT_ID_TEXT},         {4, "PDF", 4, QLT_ID_PDF},
+                        {5, "Markdown", 5, QLT_ID_MARKDOWN}, {9, "HTML", 1, QLT_ID_HTML}};
   for (const Case& c : cases) {
     tmpl.Clear();
     CQLTPreferences::Instance().m_nOutputType = c.nPreferred;
@@ -405,8 +404,9 @@ TEST_F(TemplateTreeTemplate, ANewDocumentItemTakesThePreferredOutputType) {
 TEST_F(TemplateTreeTemplate, SetOutputTypeRenamesAndReassignsTheChoice) {
   tmpl.AddDocument();
   const CQueryNode* pExport = tmpl.GetItem(0)->GetTree()->GetRoot()->GetChild(1);
-  for (auto [nType, label, nID] : {std::tuple{3, "TEXT", QLT_ID_TEXT},
+  for (auto [nType, label, nID] : {std::tuple<int, const char*, std::int32_t>{3, "TEXT", QLT_ID_TEXT},
                                    {4, "PDF", QLT_ID_PDF},
+                                   {5, "Markdown", QLT_ID_MARKDOWN},
                                    {2, "RTF", QLT_ID_RTF},
                                    {1, "HTML", QLT_ID_HTML}}) {
     tmpl.SetSaved(1);
@@ -563,11 +563,11 @@ TEST_F(TemplateTreeTemplate, AllPreferencesReachEveryRecord) {
 
 // The document's choices through the property interface -----------------------------------------
 
-// An output type in the preferences that is none of the four (the preferences file accepts any
+// An output type in the preferences that is none of the types (the preferences file accepts any
 // number there) ticks HTML rather than nothing: the exclusive "Export As" choice always has one
 // ticked entry, as a template must have an output type.
 TEST_F(TemplateTreeFixture, DocumentChoicesTickHtmlForAnUnknownPreferredType) {
-  for (int nPreferred : {0, 5, -1}) {
+  for (int nPreferred : {0, 6, -1}) {
     CQLTPreferences::Instance().m_nOutputType = nPreferred;
     CQLTModelObjectProperty* pRoot = BuildDocumentChoices();
     pRoot->GetFirstChild();
@@ -582,7 +582,7 @@ TEST_F(TemplateTreeFixture, DocumentChoicesTickHtmlForAnUnknownPreferredType) {
 }
 
 TEST_F(TemplateTreeFixture, DocumentChoicesThroughThePropertyInterface) {
-  for (int nPreferred : {1, 2, 3, 4}) {
+  for (int nPreferred : {1, 2, 3, 4, 5}) {
     CQLTPreferences::Instance().m_nOutputType = nPreferred;
     CQLTModelObjectProperty* pRoot = BuildDocumentChoices();
     EXPECT_EQ(pRoot->GetNextChild(), nullptr);  // no walk started yet
@@ -621,8 +621,9 @@ TEST_F(TemplateTreeFixture, DocumentChoicesThroughThePropertyInterface) {
       EXPECT_EQ(p->GetFirstChild(), nullptr);
       if (p->IsSelected()) selected += p->GetName();
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"HTML", "RTF", "TEXT", "PDF"}));
-    EXPECT_EQ(ids, (std::vector<std::int32_t>{QLT_ID_HTML, QLT_ID_RTF, QLT_ID_TEXT, QLT_ID_PDF}));
+    EXPECT_EQ(names, (std::vector<std::string>{"HTML", "RTF", "TEXT", "PDF", "Markdown"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::int32_t>{QLT_ID_HTML, QLT_ID_RTF, QLT_ID_TEXT, QLT_ID_PDF, QLT_ID_MARKDOWN}));
     EXPECT_EQ(selected, names[static_cast<size_t>(nPreferred - 1)]);
 
     // Ticks go to the tree, and a second walk sees the same adapters.
