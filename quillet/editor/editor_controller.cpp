@@ -1,4 +1,4 @@
-#include "quillet/ui/editor_controller.h"
+#include "quillet/editor/editor_controller.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // Opening the editor window from the browser: the controller lives here, the window in the
 // desktop object.
+#include "quillet/editor/editor_controller.h"
 #include "quillet/ui/browser_actions.h"
 #include "quillet/ui/desktop.h"
-#include "quillet/ui/editor_controller.h"
 
 int ShowTemplateEditor(const CString& strPath, int nOutputType) {
   using PFNShowEditor = int (*)(CQLTMainDlg*);

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "quillet/ui/font_colour_group.h"
+#include "quillet/editor/font_colour_group.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "quillet/ui/font_colour_group.h"
+#include "quillet/editor/font_colour_group.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "quillet/ui/format_page.h"
+#include "quillet/editor/format_page.h"
 
 #include "quillet/generate/macros.h"
 #include "quillet/platform/codepage.h"

@@ -1,4 +1,4 @@
-#include "quillet/ui/layout_list.h"
+#include "quillet/editor/layout_list.h"
 
 #include "quillet/host/model_host.h"
 

@@ -1,4 +1,4 @@
-#include "quillet/ui/preferences_sheet.h"
+#include "quillet/editor/preferences_sheet.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "quillet/ui/properties_sheet.h"
+#include "quillet/editor/properties_sheet.h"
 
 std::vector<EPage> PagesForKind(int nKind) {
   switch (nKind) {

@@ -1,4 +1,4 @@
-#include "quillet/ui/property_tree_page.h"
+#include "quillet/editor/property_tree_page.h"
 
 #include "quillet/generate/gathering.h"
 #include "quillet/host/model_host.h"

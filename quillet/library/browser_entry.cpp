@@ -1,12 +1,12 @@
 #include "quillet/library/browser_entry.h"
 
+#include "quillet/editor/editor_controller.h"
 #include "quillet/generate/run_driver.h"
 #include "quillet/library/output_type_rows.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/ui/browser_actions.h"
 #include "quillet/ui/browser_controller.h"
 #include "quillet/ui/desktop.h"
-#include "quillet/ui/editor_controller.h"
 #include "quillet/ui/interactive_entry.h"
 
 namespace {

@@ -19,12 +19,12 @@
 
 #include "modelhost/core/loaders.h"
 #include "modelhost/host/host.h"
+#include "quillet/editor/layout_list.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/browser_entry.h"
 #include "quillet/library/direct_run.h"
 #include "quillet/template/format.h"
 #include "quillet/template/template.h"
-#include "quillet/ui/layout_list.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/sheets_fixture.h"
 

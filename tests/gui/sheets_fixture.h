@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "modelhost/host/host.h"
-#include "quillet/ui/editor_controller.h"
-#include "quillet/ui/font_colour_group.h"
+#include "quillet/editor/editor_controller.h"
+#include "quillet/editor/font_colour_group.h"
 
 namespace gui {
 

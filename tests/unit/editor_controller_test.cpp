@@ -1,7 +1,7 @@
 // The template editor's commands: opening in both modes, the available sections, adding sections,
 // SaveIfModified with every answer, Save and Save As in both layouts, Open, closing, Delete and
 // the properties sheet following the selection.
-#include "quillet/ui/editor_controller.h"
+#include "quillet/editor/editor_controller.h"
 
 #include <gtest/gtest.h>
 

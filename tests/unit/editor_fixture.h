@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "quillet/editor/layout_list.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
-#include "quillet/ui/layout_list.h"
 #include "tests/fake_host/fake_host.h"
 #include "tests/unit/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // Delete does to each kind, and every rule of dragging an entry.
 #include <gtest/gtest.h>
 
-#include "quillet/ui/layout_list.h"
+#include "quillet/editor/layout_list.h"
 #include "tests/unit/editor_fixture.h"
 
 namespace {

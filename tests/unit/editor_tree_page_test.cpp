@@ -2,7 +2,7 @@
 // (leaves only, exclusive entries), each checked on the template's query tree.
 #include <gtest/gtest.h>
 
-#include "quillet/ui/property_tree_page.h"
+#include "quillet/editor/property_tree_page.h"
 #include "tests/unit/editor_fixture.h"
 
 namespace {

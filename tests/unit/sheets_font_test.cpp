@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "quillet/ui/font_colour_group.h"
+#include "quillet/editor/font_colour_group.h"
 
 namespace {
 

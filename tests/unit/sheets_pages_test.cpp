@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "quillet/ui/preferences_sheet.h"
-#include "quillet/ui/properties_sheet.h"
+#include "quillet/editor/preferences_sheet.h"
+#include "quillet/editor/properties_sheet.h"
 #include "tests/unit/editor_fixture.h"
 
 namespace {

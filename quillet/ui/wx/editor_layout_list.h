@@ -5,7 +5,7 @@
 
 #include <wx/vlbox.h>
 
-#include "quillet/ui/editor_controller.h"
+#include "quillet/editor/editor_controller.h"
 
 // The toolkit takes menu ids below 0x7FFF: the editor's menus use the commands' ids shifted by this.
 constexpr int kEditorMenuShift = 30000;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "quillet/ui/editor_controller.h"
+#include "quillet/editor/editor_controller.h"
 #include "quillet/ui/wx/editor_layout_list.h"
 
 class CWxPropertiesSheet;

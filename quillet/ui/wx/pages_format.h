@@ -17,7 +17,7 @@
 #include <functional>
 #include <map>
 
-#include "quillet/ui/format_page.h"
+#include "quillet/editor/format_page.h"
 #include "quillet/ui/wx/app_base_dialog.h"
 
 class CWxFormatPage : public QLTBasePPage {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "quillet/ui/property_tree_page.h"
+#include "quillet/editor/property_tree_page.h"
 #include "quillet/ui/wx/app_base_dialog.h"
 
 class CWxTreePage : public QLTBasePPage, public ITreePageView {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "quillet/ui/preferences_sheet.h"
-#include "quillet/ui/properties_sheet.h"
+#include "quillet/editor/preferences_sheet.h"
+#include "quillet/editor/properties_sheet.h"
 #include "quillet/ui/wx/pages_format.h"
 #include "quillet/ui/wx/pages_tree.h"
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "quillet/editor/font_colour_group.h"
 #include "quillet/template/format.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
-#include "quillet/ui/font_colour_group.h"
 
 enum class EPage {
   Title,

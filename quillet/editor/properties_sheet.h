@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "quillet/ui/format_page.h"
-#include "quillet/ui/layout_list.h"
-#include "quillet/ui/property_tree_page.h"
+#include "quillet/editor/format_page.h"
+#include "quillet/editor/layout_list.h"
+#include "quillet/editor/property_tree_page.h"
 
 // The pages an entry of a display kind gets after the tree page.
 std::vector<EPage> PagesForKind(int nKind);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "quillet/ui/format_page.h"
+#include "quillet/editor/format_page.h"
 
 class CQLTPreferencesSheet {
  public:

@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "quillet/editor/layout_list.h"
+#include "quillet/editor/preferences_sheet.h"
+#include "quillet/editor/properties_sheet.h"
 #include "quillet/host/host_ptr.h"
-#include "quillet/ui/layout_list.h"
 #include "quillet/ui/object_image_list.h"
-#include "quillet/ui/preferences_sheet.h"
-#include "quillet/ui/properties_sheet.h"
 
 // Command ids of the menu and toolbar.
 enum {
