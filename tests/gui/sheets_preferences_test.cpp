@@ -15,8 +15,8 @@
 
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
-#include "quillet/ui/wx/editor_layout_list.h"
 #include "quillet/ui/wx/font_colours.h"
+#include "quillet/ui/wx/layout_list_window.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/sheets_fixture.h"
 

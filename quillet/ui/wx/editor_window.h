@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "quillet/editor/editor_controller.h"
-#include "quillet/ui/wx/editor_layout_list.h"
+#include "quillet/ui/wx/layout_list_window.h"
 
 class CWxPropertiesSheet;
 

@@ -8,8 +8,8 @@
 #include <wx/toplevel.h>
 
 #include "quillet/ui/wx/app_start.h"
-#include "quillet/ui/wx/errors_window.h"
-#include "quillet/ui/wx/progress_window.h"
+#include "quillet/ui/wx/errors_dlg_window.h"
+#include "quillet/ui/wx/run_progress_window.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "quillet/editor/preferences_sheet.h"
 #include "quillet/editor/properties_sheet.h"
-#include "quillet/ui/wx/pages_format.h"
-#include "quillet/ui/wx/pages_tree.h"
+#include "quillet/ui/wx/format_page_window.h"
+#include "quillet/ui/wx/property_tree_page_window.h"
 
 class CWxPropertiesSheet : public wxPropertySheetDialog {
  public:

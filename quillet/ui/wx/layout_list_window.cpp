@@ -1,4 +1,4 @@
-#include "quillet/ui/wx/editor_layout_list.h"
+#include "quillet/ui/wx/layout_list_window.h"
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>

@@ -1,4 +1,4 @@
-#include "quillet/ui/wx/pages_tree.h"
+#include "quillet/ui/wx/property_tree_page_window.h"
 
 #include <wx/dcmemory.h>
 #include <wx/renderer.h>

@@ -1,4 +1,4 @@
-#include "quillet/ui/wx/errors_window.h"
+#include "quillet/ui/wx/errors_dlg_window.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "quillet/ui/wx/pages_format.h"
+#include "quillet/ui/wx/format_page_window.h"
 
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>

@@ -1,4 +1,4 @@
-#include "quillet/ui/wx/progress_window.h"
+#include "quillet/ui/wx/run_progress_window.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
