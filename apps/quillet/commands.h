@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "apps/quillet/template_json.h"
+#include "apps/quillet/template_json/template_json.h"
 #include "modelhost/core/model.h"
 
 class CQLTTemplate;

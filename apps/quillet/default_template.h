@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "apps/quillet/template_json.h"
+#include "apps/quillet/template_json/template_json.h"
 #include "modelhost/core/model.h"
 
 namespace default_template {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "apps/quillet/template_json_read_values.h"
+#include "apps/quillet/template_json/template_json_read_values.h"
 #include "quillet/template/format.h"
 
 namespace template_json {

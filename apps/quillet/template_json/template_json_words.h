@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "apps/quillet/template_json.h"
+#include "apps/quillet/template_json/template_json.h"
 
 namespace template_json {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "apps/quillet/template_json.h"
-#include "apps/quillet/template_json_words.h"
+#include "apps/quillet/template_json/template_json.h"
+#include "apps/quillet/template_json/template_json_words.h"
 #include "quillet/win_types.h"
 
 namespace template_json {

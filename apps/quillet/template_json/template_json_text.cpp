@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/quillet/template_json.h"
+#include "apps/quillet/template_json/template_json.h"
 
 namespace template_json {
 

@@ -1,9 +1,9 @@
-#include "apps/quillet/template_json_choices.h"
+#include "apps/quillet/template_json/template_json_choices.h"
 
 #include <exception>
 #include <vector>
 
-#include "apps/quillet/template_json_words.h"
+#include "apps/quillet/template_json/template_json_words.h"
 
 namespace template_json {
 

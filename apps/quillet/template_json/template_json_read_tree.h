@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "apps/quillet/template_json_read_values.h"
+#include "apps/quillet/template_json/template_json_read_values.h"
 #include "modelhost/core/model.h"
 #include "quillet/template/template.h"
 

@@ -1,4 +1,4 @@
-#include "apps/quillet/template_json_read_tree.h"
+#include "apps/quillet/template_json/template_json_read_tree.h"
 
 #include <algorithm>
 #include <deque>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/quillet/template_json_read_formats.h"
+#include "apps/quillet/template_json/template_json_read_formats.h"
 
 namespace template_json {
 

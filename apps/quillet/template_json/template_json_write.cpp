@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/quillet/template_json.h"
-#include "apps/quillet/template_json_choices.h"
-#include "apps/quillet/template_json_words.h"
+#include "apps/quillet/template_json/template_json.h"
+#include "apps/quillet/template_json/template_json_choices.h"
+#include "apps/quillet/template_json/template_json_words.h"
 #include "quillet/platform/codepage.h"
 #include "quillet/template/format.h"
 #include "quillet/template/template_file.h"

@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "apps/quillet/template_json.h"
-#include "apps/quillet/template_json_choices.h"
-#include "apps/quillet/template_json_read_formats.h"
-#include "apps/quillet/template_json_read_tree.h"
-#include "apps/quillet/template_json_read_values.h"
+#include "apps/quillet/template_json/template_json.h"
+#include "apps/quillet/template_json/template_json_choices.h"
+#include "apps/quillet/template_json/template_json_read_formats.h"
+#include "apps/quillet/template_json/template_json_read_tree.h"
+#include "apps/quillet/template_json/template_json_read_values.h"
 #include "modelhost/postgres/pg_loader.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/output_type.h"

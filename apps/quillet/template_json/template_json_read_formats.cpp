@@ -1,4 +1,4 @@
-#include "apps/quillet/template_json_read_formats.h"
+#include "apps/quillet/template_json/template_json_read_formats.h"
 
 namespace template_json {
 

@@ -1,4 +1,4 @@
-#include "apps/quillet/template_json_read_values.h"
+#include "apps/quillet/template_json/template_json_read_values.h"
 
 #include <algorithm>
 #include <cctype>

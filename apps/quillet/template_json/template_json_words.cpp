@@ -1,4 +1,4 @@
-#include "apps/quillet/template_json_words.h"
+#include "apps/quillet/template_json/template_json_words.h"
 
 #include <cctype>
 #include <cstring>
