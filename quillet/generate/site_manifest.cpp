@@ -1,4 +1,4 @@
-#include "quillet/html/html_manifest.h"
+#include "quillet/generate/site_manifest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,9 +45,9 @@ bool IsStillOurs(const CString& strFolder, const SManifestEntry& entry) {
 
 }  // namespace
 
-bool IsSiteFile(std::string_view name) {
+bool IsSiteFile(std::string_view name, const SSiteKind& site) {
   if (name.starts_with(kImagesFolder)) return IsPlainName(name.substr(std::strlen(kImagesFolder)), "");
-  return IsPlainName(name, ".htm");
+  return IsPlainName(name, site.pszPageExtension);
 }
 
 bool ReadRecord(const CString& strPath, SManifestEntry& entry) {
@@ -84,14 +84,14 @@ CString ManifestLine(const SManifestEntry& entry) {
   return entry.strName + "\t" + std::to_string(entry.nSize) + "\t" + hash + "\n";
 }
 
-std::vector<SManifestEntry> ReadManifest(const CString& strPath) {
+std::vector<SManifestEntry> ReadManifest(const CString& strPath, const SSiteKind& site) {
   std::vector<SManifestEntry> entries;
   std::ifstream in(strPath);
   for (std::string line; std::getline(in, line);) {
     SManifestEntry entry;
     const std::string::size_type nTab = line.find('\t');
     entry.strName = line.substr(0, nTab);
-    if (!IsSiteFile(entry.strName)) continue;
+    if (!IsSiteFile(entry.strName, site)) continue;
     entry.bRecorded =
         nTab != std::string::npos && ParseRecord(std::string_view(line).substr(nTab + 1), entry);
     entries.push_back(std::move(entry));
@@ -104,4 +104,18 @@ void RemoveStaleFiles(const CString& strFolder, const std::vector<SManifestEntry
   for (const SManifestEntry& entry : earlier)
     if (entry.bRecorded && !written.count(entry.strName) && IsStillOurs(strFolder, entry))
       ::unlink((strFolder + entry.strName).c_str());
+}
+
+bool WriteManifest(COutputSink& sink, const SSiteKind& site, std::set<CString>& written, CString& strError) {
+  CString text;
+  for (const CString& name : sink.Names()) {
+    if (!IsSiteFile(name, site)) continue;
+    written.insert(name);
+    SManifestEntry entry;
+    entry.strName = name;
+    const CString strLocation = sink.LocationOf(name);
+    if (!strLocation.empty()) ReadRecord(strLocation, entry);
+    text += ManifestLine(entry);
+  }
+  return sink.WriteFile(site.pszManifest, text, false, strError);
 }

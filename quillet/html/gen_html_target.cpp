@@ -12,8 +12,8 @@
 #include <set>
 
 #include "quillet/generate/record_walk.h"
+#include "quillet/generate/site_manifest.h"
 #include "quillet/html/html_jpeg.h"
-#include "quillet/html/html_manifest.h"
 #include "quillet/html/html_text.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
@@ -51,7 +51,7 @@ BOOL CGenHTMLTarget::Generate() {
   // The earlier trace is read before the new one takes its place.
   const bool bFolder = !Sink().FolderPath().empty();
   const std::vector<SManifestEntry> earlier =
-      bFolder ? ReadManifest(Sink().PathOf(kManifestName)) : std::vector<SManifestEntry>();
+      bFolder ? ReadManifest(Sink().PathOf(kHtmlSite.pszManifest), kHtmlSite) : std::vector<SManifestEntry>();
   std::set<CString> written;
   // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
   if (!FinishFiles(bResult && m_bPagesOk && WriteManifest(written))) return FALSE;
@@ -62,18 +62,8 @@ BOOL CGenHTMLTarget::Generate() {
 }
 
 bool CGenHTMLTarget::WriteManifest(std::set<CString>& written) {
-  CString text;
-  for (const CString& name : Sink().Names()) {
-    if (!IsSiteFile(name)) continue;
-    written.insert(name);
-    SManifestEntry entry;
-    entry.strName = name;
-    const CString strLocation = Sink().LocationOf(name);
-    if (!strLocation.empty()) ReadRecord(strLocation, entry);
-    text += ManifestLine(entry);
-  }
   CString strError;
-  if (Sink().WriteFile(kManifestName, text, false, strError)) return true;
+  if (::WriteManifest(Sink(), kHtmlSite, written, strError)) return true;
   SetFailure(strError);
   return false;
 }

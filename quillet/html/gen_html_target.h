@@ -128,8 +128,8 @@ class CGenHTMLTarget : public CGenTarget {
   void Write(std::string_view text);
   // Writes a picture file beside the pages; false (failure recorded) when it cannot.
   bool WritePicture(const CString& strName, const QLTImage& image);
-  // Writes the trace of the site's files (see html_manifest.h) with the rest of the report, and
-  // gives the names it lists in written.
+  // Writes the trace of the site's files (see generate/site_manifest.h) with the rest of the
+  // report, and gives the names it lists in written.
   bool WriteManifest(std::set<CString>& written);
   // The title of every page: the company name, the product and the template title.
   CString PageTitle() const;

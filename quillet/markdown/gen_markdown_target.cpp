@@ -2,8 +2,10 @@
 #include "quillet/markdown/gen_markdown_target.h"
 
 #include <algorithm>
+#include <set>
 
 #include "quillet/generate/page_stem.h"
+#include "quillet/generate/site_manifest.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
@@ -45,7 +47,23 @@ BOOL CGenMarkdownTarget::Generate() {
     if (bResult && m_pData->GetType(i) != QLT_DATA_NONE) bResult = WriteSectionPage(i);
   }
   if (bResult) bResult = Step(LoadString(IDS_GENERATING_MAIN_PAGE)) && WriteReadme();
-  return FinishFiles(bResult && m_bPagesOk);
+  // The earlier trace is read before the new one takes its place.
+  const bool bFolder = !Sink().FolderPath().empty();
+  const std::vector<SManifestEntry> earlier =
+      bFolder ? ReadManifest(Sink().PathOf(kMarkdownSite.pszManifest), kMarkdownSite)
+              : std::vector<SManifestEntry>();
+  std::set<CString> written;
+  CString strError;
+  if (bResult && m_bPagesOk && !WriteManifest(Sink(), kMarkdownSite, written, strError)) {
+    SetFailure(strError);
+    bResult = false;
+  }
+  // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
+  if (!FinishFiles(bResult && m_bPagesOk)) return FALSE;
+  // Only now, with the new site in place: the pages and pictures of the last run that this one
+  // did not write again and that still have the bytes it wrote.
+  if (bFolder) RemoveStaleFiles(Sink().FolderPath(), earlier, written);
+  return TRUE;
 }
 
 BOOL CGenMarkdownTarget::Open() { return OpenInViewer(kCannotRunViewer); }

@@ -28,7 +28,9 @@ class CGenMarkdownTarget : public CGenTarget {
   ~CGenMarkdownTarget() override;
 
   // Writes the section pages and then "README.md", one progress text each; the files are put in
-  // place only when all of them are complete.
+  // place only when all of them are complete. Then the pages of the last run that this one did not
+  // write again are removed, by the trace of the HTML sites (generate/site_manifest.h) kept as
+  // ".quillet-markdown-pages".
   BOOL Generate() override;
   // Opens "README.md" with the desktop's viewer for Markdown files.
   BOOL Open() override;

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "quillet/generate/run_driver.h"
+#include "quillet/generate/site_manifest.h"
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
-#include "quillet/html/html_manifest.h"
 #include "quillet/library/output_type_rows.h"
 #include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"

@@ -190,8 +190,9 @@ class MarkdownSite : public ::testing::Test {
     dynamic_cast<CQLTRepFormat*>(tmpl.GetItem(n)->GetFormat())->SetLayout(layout);
   }
 
-  // The template "Model" in Markdown, run at a fixed moment (SOURCE_DATE_EPOCH, UTC).
-  int Run(bool bContents = true) {
+  // The template "Model" in Markdown, run at a fixed moment (SOURCE_DATE_EPOCH, UTC); without the
+  // views section when bViews is false.
+  int Run(bool bContents = true, bool bViews = true) {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
     ScopedEnv tz("TZ", "UTC");
     CQLTTemplate& tmpl = CQLTTemplate::Instance();
@@ -208,7 +209,7 @@ class MarkdownSite : public ::testing::Test {
     AddSection(kTable, "Tables", {kName, kRows, kComment, kColumns, kColumnName, kType}, QLT_LAYOUT_TABULAR);
     AddSection(kTable, "Table Tree", {kName, kComment, kColumns, kColumnName, kType},
                QLT_LAYOUT_HIERARCHICAL);
-    AddSection(kView, "Views", {kViewName}, QLT_LAYOUT_TABULAR);
+    if (bViews) AddSection(kView, "Views", {kViewName}, QLT_LAYOUT_TABULAR);
     AddSection(kDiagram, "Diagrams", {kDiagramName, kShownTable, kName, kComment}, QLT_LAYOUT_TABULAR);
     if (!bContents) {
       CQueryTree* pTree = tmpl.GetItem(0)->GetTree();
@@ -249,10 +250,27 @@ TEST_F(MarkdownSite, GoldenRun) {
     EXPECT_EQ(written.find('\r'), std::string::npos) << page;
   }
   std::set<std::string> expected(std::begin(kGoldenPages), std::end(kGoldenPages));
-  expected.insert("images");
+  expected.insert({"images", ".quillet-markdown-pages"});
   EXPECT_EQ(FilesIn(m_site), expected);
   EXPECT_EQ(FilesIn(m_site / "images").size(), 1u);
   EXPECT_TRUE(m_pUI->messages.empty());
+}
+
+// A second run removes the page of a section the template no longer has, by the trace of the first;
+// a page the user wrote, and one the user changed, stay.
+TEST_F(MarkdownSite, RemovesOnlyItsOwnStalePages) {
+  ASSERT_EQ(Run(), 1);
+  std::ofstream(m_site / "notes.md") << "mine";
+  ASSERT_EQ(Run(true, false), 1);
+  EXPECT_FALSE(fs::exists(m_site / "3Viewssection.md"));
+  EXPECT_TRUE(fs::exists(m_site / "notes.md"));
+  EXPECT_TRUE(fs::exists(m_site / "3Diagramssection.md"));
+  EXPECT_FALSE(fs::exists(m_site / "4Diagramssection.md"));
+
+  std::ofstream(m_site / "3Diagramssection.md", std::ios::app) << "\nmy note\n";
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(fs::exists(m_site / "4Diagramssection.md"));
+  EXPECT_NE(ReadFile(m_site / "3Diagramssection.md").find("my note"), std::string::npos);
 }
 
 // Without the contents switch the index lists the sections only.
