@@ -10,6 +10,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "quillet/template/output_type.h"
 #include "quillet/template/template.h"
 #include "tests/gui/gui_harness.h"
 #include "tests/gui/sheets_fixture.h"
@@ -220,18 +221,21 @@ TEST_F(PropertiesSheet, ExportPageShowsTheGroupOfTheChosenTypeAndKeepsItsSetting
     wxWindow* pPage = pBook->GetPage(5);
     CQLTTemplate& tmpl = CQLTTemplate::Instance();
     CQLTDocFormat* pDoc = tmpl.GetDocumentFormat();
-    // Which export group shows for each type: TEXT's delimiters, HTML's column width, PDF's page size.
+    // Which export group shows for each type: TEXT's delimiters, HTML's column width, PDF's page
+    // size, Markdown's note that it has nothing to set.
     struct Case {
       const char* pszType;
       int nType;
       int nShownId;  // a control of the type's group
     };
-    const Case cases[] = {
-        {"HTML", QLT_OUTPUT_HTML, 1130}, {"PDF", QLT_OUTPUT_PDF, 3431}, {"TEXT", QLT_OUTPUT_TEXT, 1111}};
+    const Case cases[] = {{"HTML", QLT_OUTPUT_HTML, 1130},
+                          {"PDF", QLT_OUTPUT_PDF, 3431},
+                          {"Markdown", QLT_OUTPUT_MARKDOWN, 1152},
+                          {"TEXT", QLT_OUTPUT_TEXT, 1111}};
     for (const Case& c : cases) {
       Choose(Control<wxChoice>(pPage, 1105), c.pszType);
       EXPECT_EQ(tmpl.GetOutputType(), c.nType) << c.pszType;
-      for (int nId : {1130, 3431, 1111})
+      for (int nId : {1130, 3431, 1152, 1111})
         EXPECT_EQ(pPage->FindWindow(nId)->IsShownOnScreen(), nId == c.nShownId) << c.pszType << " " << nId;
       // The document's choices in the layout list follow.
       EXPECT_NE(FindLine(Editor(), QLT_ENTRY_DOC_CHOICE, c.pszType), -1) << c.pszType;

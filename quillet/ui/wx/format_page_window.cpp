@@ -307,6 +307,16 @@ void CWxFormatPage::BuildExportPage() {
   pPdf->Add(pSize, 1, wxEXPAND);
   pPage->Add(pPdf, 0, wxEXPAND | wxALL, 7);
   m_exportGroups[QLT_OUTPUT_PDF] = pPdf;
+
+  // Markdown has nothing to set: fonts, colours and widths do not exist there. Its group says so,
+  // so that the page does not look as if settings were missing.
+  wxStaticBoxSizer* pMarkdown = new wxStaticBoxSizer(wxVERTICAL, this, "Markdown Export Properties");
+  pMarkdown->Add(new wxStaticText(pMarkdown->GetStaticBox(), 1152,
+                                  "README.md with the contents, and a page per section.\n"
+                                  "Fonts, colours and column widths are left out."),
+                 0, wxALL, 4);
+  pPage->Add(pMarkdown, 0, wxEXPAND | wxALL, 7);
+  m_exportGroups[QLT_OUTPUT_MARKDOWN] = pMarkdown;
   SetSizer(pPage);
 
   m_pOutputType->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
