@@ -1,6 +1,8 @@
 // Table helpers shared by the generators.
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "quillet/generate/gen_target.h"
 #include "quillet/generate/record_walk.h"
@@ -16,27 +18,38 @@ BOOL IsBlank(const char* s) {
 // deeper. Only the first record is looked at: every record of a set has the same columns. A
 // nested column whose first record has no nested set still takes its indentation step (1); a
 // record set without records shows no nested tables, so its nested columns take nothing.
+// Unrolled, the width is the largest depth plus plain columns of any record set reached, which a
+// list of the record sets still to measure finds without recursion; record sets deeper than a
+// report follows (kMaxNestingDepth) are not measured, so a model that nests without end is not
+// followed here either.
 int GetLayoutWidth(CQLTRecordSet* pRecordSet) {
   if (!pRecordSet) return 0;
-  int nPlain = 0;
   int nWidest = 0;
-  CQLTRecord* pFirst = nullptr;
-  bool bFirstFetched = false;
-  const int nColumns = pRecordSet->GetColumnCount();
-  for (int i = 0; i < nColumns; ++i) {
-    if (pRecordSet->GetColumnType(i) != QLT_VALUE_NESTED) {
-      ++nPlain;
-      continue;
+  std::vector<std::pair<CQLTRecordSet*, int>> pending{{pRecordSet, 0}};
+  while (!pending.empty()) {
+    const auto [pSet, nDepth] = pending.back();
+    pending.pop_back();
+    int nPlain = 0;
+    CQLTRecord* pFirst = nullptr;
+    bool bFirstFetched = false;
+    const int nColumns = pSet->GetColumnCount();
+    for (int i = 0; i < nColumns; ++i) {
+      if (pSet->GetColumnType(i) != QLT_VALUE_NESTED) {
+        ++nPlain;
+        continue;
+      }
+      if (!bFirstFetched) {
+        pFirst = pSet->GetFirstRecord();
+        bFirstFetched = true;
+      }
+      if (!pFirst) continue;
+      nWidest = std::max(nWidest, nDepth + 1);
+      CQLTRecordSet* pNested = NestedRecordSet(pFirst, i);
+      if (pNested && nDepth < kMaxNestingDepth) pending.emplace_back(pNested, nDepth + 1);
     }
-    if (!bFirstFetched) {
-      pFirst = pRecordSet->GetFirstRecord();
-      bFirstFetched = true;
-    }
-    if (!pFirst) continue;
-    CQLTRecordSet* pNested = NestedRecordSet(pFirst, i);
-    nWidest = std::max(nWidest, (pNested ? GetLayoutWidth(pNested) : 0) + 1);
+    nWidest = std::max(nWidest, nDepth + nPlain);
   }
-  return std::max(nWidest, nPlain);
+  return nWidest;
 }
 
 int CountRecords(CQLTRecordSet* pRecordSet) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "quillet/generate/macros.h"
+#include "quillet/generate/record_walk.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
@@ -83,4 +84,11 @@ BOOL CGenTarget::FinishFiles(BOOL bOk) {
 
 void CGenTarget::SetFailure(const CString& strReason) {
   if (m_strFailure.empty()) m_strFailure = strReason;
+}
+
+CGenTarget::CNestingLevel::CNestingLevel(CGenTarget& target)
+    : m_target(target), m_bEntered(++target.m_nNesting <= kMaxNestingDepth) {
+  if (m_bEntered || m_target.m_bTooDeep) return;
+  m_target.m_bTooDeep = true;
+  m_target.SetFailure(m_target.ReportPath() + ": " + NestingTooDeepReason());
 }

@@ -55,6 +55,25 @@ class CGenTarget {
   // Records the first failure.
   void SetFailure(const CString& strReason);
 
+  // One level of nested tables, counted while it lives. Entered() is false beyond
+  // kMaxNestingDepth levels: the walk writes nothing more of this level, and the report fails
+  // with one reason that names it.
+  class CNestingLevel {
+   public:
+    explicit CNestingLevel(CGenTarget& target);
+    ~CNestingLevel() { --m_target.m_nNesting; }
+    CNestingLevel(const CNestingLevel&) = delete;
+    CNestingLevel& operator=(const CNestingLevel&) = delete;
+    bool Entered() const { return m_bEntered; }
+
+   private:
+    CGenTarget& m_target;
+    bool m_bEntered;
+  };
+  // True once a table nested deeper than a report follows: the walks write nothing more, and the
+  // report is not put in place.
+  bool TooDeep() const { return m_bTooDeep; }
+
   const CQLTTemplate& Template() const { return *m_context.pTemplate; }
   const CQLTPreferences& Preferences() const { return *m_context.pPreferences; }
   const CString& OutputFolder() const { return m_context.strOutputFolder; }
@@ -65,6 +84,10 @@ class CGenTarget {
   std::time_t m_tNow;
   std::unique_ptr<COutputSink> m_pOwnSink;
   CString m_strFailure;
+
+ private:
+  int m_nNesting = 0;
+  bool m_bTooDeep = false;
 };
 
 // Replaces every macro of text in place (see macros.h), at the moment now.

@@ -4,45 +4,6 @@
 
 #include "quillet/generate/gen_target.h"
 
-int FindColumn(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  const ID_OBJECT* pID = pNode->m_info.m_pID;
-  if (!pID) return -1;
-  const int nCount = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nCount; ++c) {
-    const ID_OBJECT* pColumnID = pRecordSet->GetColumnID(c);
-    if (pColumnID && pID->IsEqual(*pColumnID)) return c;
-  }
-  return -1;
-}
-
-std::vector<int> FindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  std::vector<int> columns;
-  columns.reserve(pNode->m_arrChildren.size());
-  for (const CQueryNode* pChild : pNode->m_arrChildren) columns.push_back(FindColumn(pRecordSet, pChild));
-  return columns;
-}
-
-int CountNestedColumns(CQLTRecordSet* pRecordSet) {
-  int nNested = 0;
-  const int nColumns = pRecordSet->GetColumnCount();
-  for (int c = 0; c < nColumns; ++c)
-    if (pRecordSet->GetColumnType(c) == QLT_VALUE_NESTED) ++nNested;
-  return nNested;
-}
-
-std::vector<SBoundColumn> BindColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pNode) {
-  std::vector<SBoundColumn> bound;
-  if (!pRecordSet || !pNode) return bound;
-  const int nChildren = pNode->GetChildCount();
-  for (int k = 0; k < nChildren; ++k) {
-    const CQueryNode* pChild = pNode->GetChild(k);
-    if (!pChild->m_info.m_bSelected) continue;
-    const int c = FindColumn(pRecordSet, pChild);
-    if (c >= 0) bound.push_back({pChild, k, c, pRecordSet->GetColumnType(c)});
-  }
-  return bound;
-}
-
 CQLTRecordSet* NestedRecordSet(CQLTRecord* pRecord, int nCol) {
   void* pData = nullptr;
   pRecord->GetData(pData, nCol);
@@ -69,7 +30,10 @@ CellText ReadCellText(CQLTRecord* pRecord, int nCol, CString& text) {
   }
   const char* pText = TextData(pRecord, nCol);
   if (!pText || IsBlank(pText)) return CellText::kEmpty;
-  if (std::string_view(pText) == "<unknown>") return CellText::kUnknown;
+  if (std::string_view(pText) == "<unknown>") {
+    text = "UNKNOWN";
+    return CellText::kUnknown;
+  }
   text = pText;
   return CellText::kValue;
 }

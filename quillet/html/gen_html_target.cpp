@@ -54,7 +54,7 @@ BOOL CGenHTMLTarget::Generate() {
       bFolder ? ReadManifest(Sink().PathOf(kHtmlSite.pszManifest), kHtmlSite) : std::vector<SManifestEntry>();
   std::set<CString> written;
   // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
-  if (!FinishFiles(bResult && m_bPagesOk && WriteManifest(written))) return FALSE;
+  if (!FinishFiles(bResult && m_bPagesOk && !TooDeep() && WriteManifest(written))) return FALSE;
   // Only now, with the new site in place: the pages and pictures of the last run that this one
   // did not write again.
   if (bFolder) RemoveStaleFiles(Sink().FolderPath(), earlier, written);
@@ -104,12 +104,6 @@ void CGenHTMLTarget::Write(std::string_view text) {
     m_pPage->Write(text);
   else
     m_pPage->Write(HtmlRaw(text));
-}
-
-void CGenHTMLTarget::NestingTooDeep() {
-  if (!m_bPagesOk) return;
-  m_bPagesOk = false;
-  SetFailure(NestingTooDeepReason());
 }
 
 bool CGenHTMLTarget::WritePicture(const CString& strName, const QLTImage& image) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quillet/generate/gen_target.h"
+#include "quillet/generate/table_binding.h"
 #include "quillet/template/format.h"
 
 // The caption of a table that is not a linked table.
@@ -135,15 +136,12 @@ class CGenHTMLTarget : public CGenTarget {
   CString PageTitle() const;
   // The text of record column c of a record, as a cell shows it.
   CString CellText(CQLTRecord* pRecord, int c) const;
-  // Writes the cell of record column c of a record under the column node (a link cell takes the
-  // next anchor of counter). Nothing for a value type the cells do not know.
-  void WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNode* pColumn, const CString& strPrefix,
-                       int& nCounter, bool bLinks);
+  // Writes the cell of a bound column of a record (a link cell takes the next anchor of counter).
+  // Nothing for a value type the cells do not know.
+  void WriteRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const CString& strPrefix, int& nCounter,
+                       bool bLinks);
   // "<TD ALIGN=... VALIGN=TOP BGCOLOR=#" for an alignment code; empty for an unknown one.
   static CString AlignedCellStart(int nAlign);
-
-  // Records that the model nests deeper than a report follows.
-  void NestingTooDeep();
 
   // Whether object pages open in a pop-up window (picture mode 0) rather than in the right-hand
   // frame (1).
@@ -158,8 +156,6 @@ class CGenHTMLTarget : public CGenTarget {
   std::vector<SObjectPage> ObjectPages(const QLTPictureEntry& entry, int i) const;
 
   std::unique_ptr<COutputFile> m_pPage;
-  // The nesting depth of the table being written.
-  int m_nNesting = 0;
   // Whether every page so far was written completely.
   bool m_bPagesOk = true;
 };

@@ -150,8 +150,7 @@ void CGenHTMLTarget::WriteDocFooter() {
 }
 
 void CGenHTMLTarget::WriteSectionTitle(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(Template(), i);
-  const auto* pSection = pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
+  const CQLTRepFormat* pSection = SectionFormat(Template(), i);
   Write("<TABLE CELLPADING=1 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");
   if (pSection) {
@@ -173,11 +172,11 @@ void CGenHTMLTarget::WriteTableTitle(const CQueryNode* pTable, const CString& st
   // shown as text.
   if (strCaption != kNoCaption && pTable)
     title += "(s) of \"" + HtmlEscape(strCaption) + "\" " + HtmlEscape(pTable->m_info.m_strName);
-  if (const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pFormat)) {
+  if (const CQLTTabFormat* pTab = TableFormat(pTable)) {
     const CString start = AlignedCellStart(pTab->m_nAlign);
     if (!start.empty()) Write(start + HtmlColor(pTab->m_crBack) + ">\n");
     Write(FormatText(title, pTab->GetFont(), pTab->m_crFore));
-  } else if (const auto* pCol = dynamic_cast<const CQLTColFormat*>(pFormat)) {
+  } else if (const CQLTColFormat* pCol = ColumnFormat(pTable)) {
     // A link column without columns of its own carries a column record: its bar takes the
     // column's header font and colours.
     Write(AlignedCellStart(pCol->m_nAlign) + HtmlColor(pCol->m_crHeaderBack) + ">\n");

@@ -1,7 +1,6 @@
 // The fixed pages of the site (main frame set, index, title page) and its two pictures.
 #include <fmt/printf.h>
 
-
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_jpeg.h"
 #include "quillet/html/html_text.h"
@@ -16,11 +15,6 @@
 namespace {
 
 constexpr char kLogoPicture[] = "company.jpeg";
-
-const CQLTRepFormat* SectionFormat(const CQLTTemplate& tmpl, int i) {
-  const CQLTTemplateItem* pItem = SectionItem(tmpl, i);
-  return pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
-}
 
 }  // namespace
 

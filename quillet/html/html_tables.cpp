@@ -123,17 +123,18 @@ CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
     case CellText::kEmpty:
       return kBlankCell;
     case CellText::kUnknown:
-      return "UNKNOWN";
+      return text;
     default:
       return EscapeText(text);
   }
 }
 
-void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNode* pColumn,
-                                     const CString& strPrefix, int& nCounter, bool bLinks) {
+void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const CString& strPrefix,
+                                     int& nCounter, bool bLinks) {
+  const int c = col.nColumn;
   const int nType = pRecord->GetValueType(c);
   if (nType >= 0 && nType < kNestedValue) {
-    WriteCell(CellText(pRecord, c), pColumn->m_info.m_pFormat, nType);
+    WriteCell(CellText(pRecord, c), col.pFormat, nType);
   } else if (nType == kNestedValue && bLinks) {
     if (pRecord->IsNull(c))
       WriteEmptyLinkCell();
@@ -145,58 +146,47 @@ void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, int c, const CQueryNod
 void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNode* pTable,
                                        const CString& strCaption, const CString& strPrefix) {
   if (!pRecordSet || !pTable) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return;
-  }
-  const int n = pRecordSet->GetColumnCount();
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   WriteTableTitle(pTable, strCaption);
 
-  const int nLinks = CountNestedColumns(pRecordSet);
-
-  // Nothing but links: no table of its own, only the nested tables one after another (of every
-  // child that matches, ticked or not).
-  if (nLinks == n) {
-    const std::vector<int> columns = FindColumns(pRecordSet, pTable);
-    const int nChildren = pTable->GetChildCount();
-    for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-      for (int k = 0; k < nChildren; ++k) {
-        const int c = columns[static_cast<size_t>(k)];
-        if (CQLTRecordSet* pNested = c < 0 ? nullptr : NestedRecordSetOf(pRecord, c))
-          WriteTabularTable(pNested, pTable->GetChild(k), CString(kNoCaption), "linkTab");
-      }
-    }
+  const STableBinding table(pRecordSet, pTable, LinksOnlyRule::kEveryMatchingChild);
+  // Nothing but links: no table of its own, only the nested tables one after another.
+  if (table.LinksOnly()) {
+    for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+         pRecord = pRecordSet->GetNextRecord())
+      for (const SBoundColumn& col : table.linksOnly)
+        if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
+          WriteTabularTable(pNested, col.pNode, CString(kNoCaption), "linkTab");
     return;
   }
 
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
   // Plain columns share what the link columns leave (the result may be negative: it is written
   // as it is).
-  const int nWidth = (kTableWidth - kLinkColumnWidth * nLinks) / (n - nLinks);
+  const int nLinks = table.RecordSetLinks();
+  const int nWidth = (kTableWidth - kLinkColumnWidth * nLinks) / table.RecordSetPlainColumns();
   Write("<TABLE CELLPADING=2 BORDER=2 WIDTH=100%>\n");
   Write("<TR>\n");
-  for (const SBoundColumn& col : bound)
-    WriteHeaderCell(pTable, col.nChild, col.nColumnType == kNestedValue ? kLinkColumnWidth : nWidth,
-                    col.nColumnType, FALSE);
+  for (const SBoundColumn& col : table.columns)
+    WriteHeaderCell(pTable, col.nChild, col.IsLink() ? kLinkColumnWidth : nWidth, col.nColumnType, FALSE);
   Write("</TR>\n");
 
   int nCounter = 0;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
-    for (const SBoundColumn& col : bound)
-      WriteRecordCell(pRecord, col.nColumn, col.pNode, strPrefix, nCounter, true);
+    for (const SBoundColumn& col : table.columns) WriteRecordCell(pRecord, col, strPrefix, nCounter, true);
     Write("</TR>\n");
   }
   Write("</TABLE>\n");
 
   // The linked tables, in the order of the link cells above, so that each link cell's anchor
   // names its own table. Each is captioned with the record's key value.
-  const int nKey = FindKeyColumn(pTable, pRecordSet);
+  const int nKey = table.nKey;
   if (nKey == -1) return;
   nCounter = 0;
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    for (const SBoundColumn& col : bound) {
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+       pRecord = pRecordSet->GetNextRecord()) {
+    for (const SBoundColumn& col : table.columns) {
       if (col.pNode->IsLeaf()) continue;
       if (pRecord->GetValueType(col.nColumn) != kNestedValue || pRecord->IsNull(col.nColumn)) continue;
       const char* pKey = pRecord->GetValueType(nKey) == kNestedValue ? nullptr : TextData(pRecord, nKey);
@@ -211,23 +201,20 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
 void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth,
                                            int nWidth) {
   if (!pRecordSet || !pTable || nWidth <= 0) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return;
-  }
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   const int nCellWidth = kTableWidth / nWidth;
   if (nDepth == 0) Write("<TABLE CELLPADING=2 BORDER=0 WIDTH=100%>\n");
 
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
+  const STableBinding table(pRecordSet, pTable);
 
   // The header row: one empty cell per level, the plain columns, then one empty cell per link
   // column (its rows come below).
   Write("<TR>\n");
   for (int d = 0; d < nDepth; ++d) WriteHeaderCell(pTable, -1, nCellWidth, kFillerCell, FALSE);
   int nLinks = 0;
-  for (const SBoundColumn& col : bound) {
-    if (col.nColumnType == kNestedValue)
+  for (const SBoundColumn& col : table.columns) {
+    if (col.IsLink())
       ++nLinks;
     else
       WriteHeaderCell(pTable, col.nChild, nCellWidth, col.nColumnType, TRUE);
@@ -236,13 +223,13 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   Write("</TR>\n");
 
   int nUnused = 0;
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+       pRecord = pRecordSet->GetNextRecord()) {
     Write("<TR>\n");
     for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
-    for (const SBoundColumn& col : bound)
-      WriteRecordCell(pRecord, col.nColumn, col.pNode, CString(), nUnused, false);
+    for (const SBoundColumn& col : table.columns) WriteRecordCell(pRecord, col, CString(), nUnused, false);
     Write("</TR>\n");
-    for (const SBoundColumn& col : bound) {
+    for (const SBoundColumn& col : table.columns) {
       if (col.pNode->IsLeaf()) continue;
       if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
         WriteHierarchicalRows(pNested, col.pNode, nDepth + 1, nWidth);

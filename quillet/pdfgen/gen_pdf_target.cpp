@@ -71,11 +71,6 @@ const CQLTDocFormat& CGenPDFTarget::DocFormat() const {
   return pFormat ? *pFormat : kNone;
 }
 
-const CQLTRepFormat* CGenPDFTarget::SectionFormat(int i) const {
-  const CQLTTemplateItem* pItem = SectionItem(Template(), i);
-  return pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->GetFormat()) : nullptr;
-}
-
 void CGenPDFTarget::LoadPageSize() {
   if (const CQLTDocFormat* pFormat = Template().GetDocumentFormat()) {
     m_nOrientation = pFormat->m_nOrientation;
@@ -178,8 +173,6 @@ BOOL CGenPDFTarget::EndDocument() {
   m_pdf.end_document("");
   return TRUE;
 }
-
-void CGenPDFTarget::NestingTooDeep() { Stop(NestingTooDeepReason()); }
 
 void CGenPDFTarget::Stop(const CString& strReason) {
   if (m_bStopped) return;

@@ -237,8 +237,6 @@ class CGenPDFTarget : public CGenTarget {
   // The rows a top-level record of the hierarchical layout produces.
   int CountTreeRows(CQLTRecord* pRecord, const CQueryNode* pTable, CQLTRecordSet* pRecordSet);
   const CQLTDocFormat& DocFormat() const;
-  const CQLTRepFormat* SectionFormat(int i) const;
-  void NestingTooDeep();
   // Ends the run as failed with strReason (the first reason stays); the layout writes nothing
   // more once m_bStopped is set.
   void Stop(const CString& strReason);
@@ -248,6 +246,5 @@ class CGenPDFTarget : public CGenTarget {
   std::unique_ptr<CIndexCollator> m_pCollator;
   CString m_strBlindTrue;
   CString m_strBlindFalse;
-  int m_nNesting = 0;
   bool m_bStopped = false;
 };

@@ -1,7 +1,7 @@
-// The format records of template nodes as the PDF layouts read them, and the line height a font
-// gives a row.
+// The title of a table node as the PDF layouts show it, and the line height a font gives a row.
 #pragma once
 
+#include "quillet/generate/table_binding.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
 #include "quillet/template/format.h"
 #include "quillet/template/query_info.h"
@@ -11,17 +11,9 @@ namespace pdfgen {
 // The width of a section title bar, a band of columns and a property row.
 inline constexpr int kTextWidth = 464;
 
-inline const CQLTColFormat* ColumnFormat(const CQueryNode* pNode) {
-  return pNode ? dynamic_cast<const CQLTColFormat*>(pNode->m_info.m_pFormat) : nullptr;
-}
-
-inline const CQLTTabFormat* TableFormat(const CQueryNode* pNode) {
-  return pNode ? dynamic_cast<const CQLTTabFormat*>(pNode->m_info.m_pFormat) : nullptr;
-}
-
 // The table's title: its format's name, else the node's.
 inline CString TableName(const CQueryNode* pTable) {
-  const CQLTTabFormat* pFormat = TableFormat(pTable);
+  const CQLTTabFormat* pFormat = ::TableFormat(pTable);
   return pFormat ? pFormat->m_strName : pTable->m_info.m_strName;
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-using pdfgen::ColumnFormat;
 using pdfgen::kTextWidth;
 using pdfgen::LineHeight;
 using pdfgen::TableName;
@@ -167,19 +166,17 @@ void CGenPDFTarget::WriteObjectProperties(CQLTRecordSet* pRecordSet, const CQuer
   // objects follow one another.
   if (!g_bMallowHost) NewPage(false, false, -1, false);
   CString strFirst;
-  if (pRecordSet->GetColumnType(0) != QLT_VALUE_NESTED &&
-      ReadCellText(pRecord, 0, strFirst) == CellText::kUnknown)
-    strFirst = "UNKNOWN";
+  if (pRecordSet->GetColumnType(0) != QLT_VALUE_NESTED) ReadCellText(pRecord, 0, strFirst);
   AddBookmark(false, strFirst + " " + TableName(pType), false);
   m_mapAreaTargets[nArea] = m_nPageCount;
   m_nHeaderRows = 1;
   WriteTableTitle(pType, nullptr);
 
   for (const SBoundColumn& col : BindColumns(pRecordSet, pType)) {
-    const CQLTColFormat* pFormat = ColumnFormat(col.pNode);
+    const CQLTColFormat* pFormat = col.pFormat;
     if (!pFormat || !col.pNode->IsLeaf() || col.nColumnType == QLT_VALUE_NESTED) continue;
     CString strValue;
-    if (ReadCellText(pRecord, col.nColumn, strValue) == CellText::kUnknown) strValue = "UNKNOWN";
+    ReadCellText(pRecord, col.nColumn, strValue);
     WritePropertyRow(*pFormat, strValue, pRecord->GetValueType(col.nColumn), kLabelWidth, kValueWidth);
   }
 }

@@ -12,10 +12,8 @@
 
 namespace {
 
-using pdfgen::ColumnFormat;
 using pdfgen::kTextWidth;
 using pdfgen::LineHeight;
-using pdfgen::TableFormat;
 
 constexpr int kMinColumnWidth = 58;
 // A band ends where a column would reach beyond this; later bands begin at kBandLeft.
@@ -36,7 +34,7 @@ BOOL CGenPDFTarget::WriteSections() {
         AddBookmark(true, m_pData->GetTitle(i), false);
         CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
         const CQueryNode* pRoot = SectionRoot(Template(), i);
-        const CQLTRepFormat* pFormat = SectionFormat(i);
+        const CQLTRepFormat* pFormat = SectionFormat(Template(), i);
         if (pFormat && pFormat->m_nLayout == QLT_LAYOUT_HIERARCHICAL)
           WriteTreeSection(pRecordSet, pRoot, 0, std::max(1, GetLayoutWidth(pRecordSet)));
         else
@@ -54,7 +52,7 @@ BOOL CGenPDFTarget::WriteSections() {
 
 void CGenPDFTarget::WriteSectionHeading(int i) {
   NewPage(false, false, -1, false);
-  const CQLTRepFormat* pFormat = SectionFormat(i);
+  const CQLTRepFormat* pFormat = SectionFormat(Template(), i);
   if (!pFormat) return;
   NextCell(kTextWidth, LineHeight(pFormat->m_pFont.get(), 20), -1, false);
   DrawCell(pFormat->m_nAlign, pFormat->m_pFont.get(), pFormat->m_crFore, pFormat->m_crBack,
@@ -104,7 +102,7 @@ void CGenPDFTarget::ComputeColumnWidths(const std::vector<SBoundColumn>& columns
   for (std::size_t k = 0; k < columns.size(); ++k) {
     int nWidth = nDefault;
     if (bMeasure) {
-      const CQLTColFormat* pFormat = ColumnFormat(columns[k].pNode);
+      const CQLTColFormat* pFormat = columns[k].pFormat;
       const LOGFONT* pFont = pFormat ? pFormat->m_pHeaderFont.get() : nullptr;
       const int nLine = LineHeight(pFont, 10);
       // Placed as the cells of one row (72, then each beside the last); only the widths count.
@@ -157,7 +155,7 @@ void CGenPDFTarget::WriteHeaderRow(const std::vector<SBoundColumn>& columns, int
   int nLine = 10;
   bool bOneLine = true;
   for (int j = nFirst; j < nEnd; ++j) {
-    const CQLTColFormat* pFormat = ColumnFormat(columns[static_cast<std::size_t>(j)].pNode);
+    const CQLTColFormat* pFormat = columns[static_cast<std::size_t>(j)].pFormat;
     if (!pFormat) continue;
     SRowCell cell;
     cell.nWidth = m_arrColWidths[static_cast<std::size_t>(j)];
@@ -184,7 +182,7 @@ void CGenPDFTarget::WriteHeaderRow(const std::vector<SBoundColumn>& columns, int
     return;
   }
   for (int j = nFirst; j < nEnd; ++j) {
-    const CQLTColFormat* pFormat = ColumnFormat(columns[static_cast<std::size_t>(j)].pNode);
+    const CQLTColFormat* pFormat = columns[static_cast<std::size_t>(j)].pFormat;
     if (!pFormat) continue;
     const int nWidth = m_arrColWidths[static_cast<std::size_t>(j)];
     const int nHeight = LineHeight(pFormat->m_pHeaderFont.get(), 10);
@@ -201,41 +199,32 @@ void CGenPDFTarget::WriteHeaderRow(const std::vector<SBoundColumn>& columns, int
 void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable,
                                       const CString* pParentName) {
   if (!pRecordSet || !pTable) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
+  CNestingLevel level(*this);
+  if (!level.Entered()) {
+    m_bStopped = true;  // the failure is recorded
     return;
   }
   const int nReserve = 45 + 2 * SPdfFont::From(DocFormat().m_pFooterFont.get()).nSize;
   m_nHeaderRows = GetLayoutWidth(pRecordSet) + 1;
   WriteTableTitle(pTable, pParentName);
 
-  const int nColumns = pRecordSet->GetColumnCount();
-  int nPlain = 0;
-  for (int c = 0; c < nColumns; ++c)
-    if (pRecordSet->GetColumnType(c) != QLT_VALUE_NESTED) ++nPlain;
-
   // Nothing but nested tables: no table of its own, the nested tables one after another.
-  if (nPlain == 0) {
-    const std::vector<int> columns = FindColumns(pRecordSet, pTable);
+  const STableBinding table(pRecordSet, pTable);
+  if (table.LinksOnly()) {
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-      for (int k = 0; k < pTable->GetChildCount(); ++k) {
-        const CQueryNode* pChild = pTable->GetChild(k);
-        const int c = columns[static_cast<std::size_t>(k)];
-        if (!pChild->m_info.m_bSelected || c < 0) continue;
-        if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, c))
-          WriteTableSection(pNested, pChild, nullptr);
+      for (const SBoundColumn& col : table.linksOnly) {
+        if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
+          WriteTableSection(pNested, col.pNode, nullptr);
         if (m_bStopped) return;
       }
     }
     return;
   }
 
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
   std::vector<SBoundColumn> plain;
-  for (const SBoundColumn& col : bound)
-    if (col.nColumnType != QLT_VALUE_NESTED && ColumnFormat(col.pNode)) plain.push_back(col);
-  ComputeColumnWidths(plain, kTextWidth / nPlain, true);
+  for (const SBoundColumn& col : table.columns)
+    if (col.IsPlain()) plain.push_back(col);
+  ComputeColumnWidths(plain, kTextWidth / table.RecordSetPlainColumns(), true);
   const std::vector<int> widths = m_arrColWidths;
   const std::vector<int> bands = m_arrBands;
 
@@ -243,7 +232,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
   const CString strName = LoadString(IDS_INDEX_NAME_COLUMN), strPhrase = LoadString(IDS_INDEX_PHRASE_COLUMN);
   std::vector<bool> indexed;
   for (const SBoundColumn& col : plain) {
-    const CString& title = ColumnFormat(col.pNode)->m_strName;
+    const CString& title = col.pFormat->m_strName;
     indexed.push_back(title.find(strName) != CString::npos || title.find(strPhrase) != CString::npos);
   }
 
@@ -253,7 +242,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
     if (nEnd <= nFirst) continue;
     if (b > 0) {
       // The next band below the last, its rows read again from the first record.
-      const CQLTColFormat* pFormat = ColumnFormat(plain[static_cast<std::size_t>(nFirst)].pNode);
+      const CQLTColFormat* pFormat = plain[static_cast<std::size_t>(nFirst)].pFormat;
       NextCell(kTextWidth, LineHeight(pFormat->m_pHeaderFont.get(), 10), -1, true);
     }
     m_arrColWidths = widths;
@@ -263,7 +252,7 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
       cells.clear();
       for (int j = nFirst; j < nEnd; ++j) {
         const SBoundColumn& col = plain[static_cast<std::size_t>(j)];
-        const CQLTColFormat* pFormat = ColumnFormat(col.pNode);
+        const CQLTColFormat* pFormat = col.pFormat;
         SRowCell cell;
         cell.nWidth = widths[static_cast<std::size_t>(j)];
         cell.nAlign = pFormat->m_nAlign;
@@ -271,18 +260,9 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
         cell.crFore = pFormat->m_crCellFore;
         cell.crBack = pFormat->m_crCellBack;
         cell.nType = pRecord->GetValueType(col.nColumn);
-        switch (ReadCellText(pRecord, col.nColumn, cell.strText)) {
-          case CellText::kEmpty:
-            cell.strText.clear();
-            break;
-          case CellText::kUnknown:
-            cell.strText = "UNKNOWN";
-            break;
-          case CellText::kValue:
-            cell.bIndexTerm =
-                !m_bNoIndex && cell.nType == QLT_VALUE_TEXT && indexed[static_cast<std::size_t>(j)];
-            break;
-        }
+        if (ReadCellText(pRecord, col.nColumn, cell.strText) == CellText::kValue)
+          cell.bIndexTerm =
+              !m_bNoIndex && cell.nType == QLT_VALUE_TEXT && indexed[static_cast<std::size_t>(j)];
         cells.push_back(std::move(cell));
       }
       WriteRow(cells, nReserve);
@@ -292,17 +272,15 @@ void CGenPDFTarget::WriteTableSection(CQLTRecordSet* pRecordSet, const CQueryNod
   }
 
   // The tables nested in the records follow, each titled with its record's name.
-  const int nKey = FindKeyColumn(pTable, pRecordSet);
+  const int nKey = table.nKey;
   if (nKey == -1) return;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    for (const SBoundColumn& col : bound) {
-      if (col.nColumnType != QLT_VALUE_NESTED || pRecord->IsNull(col.nColumn)) continue;
+    for (const SBoundColumn& col : table.columns) {
+      if (!col.IsLink()) continue;
       CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn);
       if (!pNested) continue;
       CString strParent;
-      if (pRecord->GetValueType(nKey) != QLT_VALUE_NESTED &&
-          ReadCellText(pRecord, nKey, strParent) == CellText::kUnknown)
-        strParent = "UNKNOWN";
+      if (pRecord->GetValueType(nKey) != QLT_VALUE_NESTED) ReadCellText(pRecord, nKey, strParent);
       WriteTableSection(pNested, col.pNode, &strParent);
       if (m_bStopped) return;
     }

@@ -13,13 +13,10 @@
 
 namespace {
 
-using pdfgen::ColumnFormat;
 using pdfgen::kTextWidth;
 using pdfgen::TableName;
 
-bool IsPlain(const SBoundColumn& col) {
-  return col.nColumnType != QLT_VALUE_NESTED && ColumnFormat(col.pNode) != nullptr;
-}
+bool IsPlain(const SBoundColumn& col) { return col.IsPlain(); }
 
 CGenPDFTarget::SRowCell BlankCell(int nWidth) {
   CGenPDFTarget::SRowCell cell;
@@ -63,15 +60,16 @@ int CGenPDFTarget::CountTreeRows(CQLTRecord* pRecord, const CQueryNode* pTable, 
 void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nLevel,
                                      int nDepth) {
   if (!pRecordSet || !pTable || nDepth <= 0) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
+  CNestingLevel level(*this);
+  if (!level.Entered()) {
+    m_bStopped = true;  // the failure is recorded
     return;
   }
   const int nCellWidth = kTextWidth / nDepth;
   const int nReserve = 45 + 2 * SPdfFont::From(DocFormat().m_pFooterFont.get()).nSize;
   const CString strTable = TableName(pTable);
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
+  const STableBinding table(pRecordSet, pTable);
+  const std::vector<SBoundColumn>& bound = table.columns;
   const bool bAnyPlain = std::any_of(bound.begin(), bound.end(), IsPlain);
 
   // Records are named in the outline by their first value, unless every column is a nested table.
@@ -87,7 +85,7 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
     for (int k = 0; k < nLevel; ++k) cells.push_back(BlankCell(nCellWidth));
     for (const SBoundColumn& col : bound) {
       if (!IsPlain(col)) continue;
-      const CQLTColFormat* pFormat = ColumnFormat(col.pNode);
+      const CQLTColFormat* pFormat = col.pFormat;
       SRowCell cell;
       cell.nWidth = nCellWidth;
       cell.nAlign = pFormat->m_nAlign;
@@ -113,8 +111,7 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
     if (nLevel == 0) {
       // A top-level record's block starts on a new page when it would not fit on this one.
       m_nHeaderRows = CountTreeRows(pRecord, pTable, pRecordSet) + 1;
-      if (NeedsNewPage(pTable, dynamic_cast<const CQLTTabFormat*>(pTable->m_info.m_pFormat)))
-        NewPage(false, false, -1, false);
+      if (NeedsNewPage(pTable, table.pFormat)) NewPage(false, false, -1, false);
     }
     cells.clear();
     nested.clear();
@@ -127,7 +124,7 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
           nested.emplace_back(pNested, col.pNode);
         continue;
       }
-      const CQLTColFormat* pFormat = ColumnFormat(col.pNode);
+      const CQLTColFormat* pFormat = col.pFormat;
       if (!pFormat) continue;
       SRowCell cell;
       cell.nWidth = nCellWidth;
@@ -139,18 +136,10 @@ void CGenPDFTarget::WriteTreeSection(CQLTRecordSet* pRecordSet, const CQueryNode
         cell.crFore = pFormat->m_crCellFore;
         cell.crBack = pFormat->m_crCellBack;
         cell.nType = pRecord->GetValueType(col.nColumn);
-        switch (ReadCellText(pRecord, col.nColumn, cell.strText)) {
-          case CellText::kEmpty:
-            break;
-          case CellText::kUnknown:
-            cell.strText = "UNKNOWN";
-            break;
-          case CellText::kValue:
-            cell.bIndexTerm = !bNoIndex && cell.nType == QLT_VALUE_TEXT &&
-                              (pFormat->m_strName.find(strName) != CString::npos ||
-                               pFormat->m_strName.find(strPhrase) != CString::npos);
-            break;
-        }
+        if (ReadCellText(pRecord, col.nColumn, cell.strText) == CellText::kValue)
+          cell.bIndexTerm = !bNoIndex && cell.nType == QLT_VALUE_TEXT &&
+                            (pFormat->m_strName.find(strName) != CString::npos ||
+                             pFormat->m_strName.find(strPhrase) != CString::npos);
       }
       if (bFirst) strFirst = cell.strText;
       bFirst = false;

@@ -25,14 +25,12 @@ BOOL CGenRTFTarget::Open() { return OpenInViewer(IDS_CANNOT_RUN_RTF_READER); }
 BOOL CGenRTFTarget::Generate() {
   if (!m_context.pSink && !EnsureFolder(OutputFolder())) return FALSE;
   if (!CreateFile()) return FinishFiles(FALSE);
-  m_nNesting = 0;
-  m_bTooDeep = false;
 
   const BOOL bResult = BeginDocument() && WriteHeaderFooter() && WriteTitle() && WriteTableOfContents() &&
                        WriteSections() && EndDocument();
   const bool bClosed = CloseFile();
   // Complete: the document replaces the earlier one; otherwise the earlier one stays as it was.
-  return FinishFiles(bResult && bClosed && !m_bTooDeep);
+  return FinishFiles(bResult && bClosed && !TooDeep());
 }
 
 bool CGenRTFTarget::CreateFile() {
@@ -70,9 +68,3 @@ void CGenRTFTarget::Write(std::string_view text) {
 }
 
 bool CGenRTFTarget::Step(unsigned nStatusId) { return CGenTarget::Step(LoadString(nStatusId)); }
-
-void CGenRTFTarget::NestingTooDeep() {
-  if (m_bTooDeep) return;
-  m_bTooDeep = true;
-  SetFailure(ReportPath() + ": " + NestingTooDeepReason());
-}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillet/generate/gen_target.h"
+#include "quillet/generate/table_binding.h"
 #include "quillet/template/format.h"
 
 // One entry of the font table. A font is identified by these three values; size, weight, italic,
@@ -150,7 +151,9 @@ class CGenRTFTarget : public CGenTarget {
   bool Step(unsigned nStatusId);
   // The selected columns of a table that the record set has, with their cells' run format.
   struct SColumn;
-  std::vector<SColumn> TableColumns(CQLTRecordSet* pRecordSet, const CQueryNode* pTable) const;
+  std::vector<SColumn> TableColumns(const STableBinding& table) const;
+  // WriteColumnRow over columns bound before.
+  void WriteColumnCells(const std::vector<SBoundColumn>& columns, int nWidth, int nMode);
   // The data cells of one record of a tabular table.
   void WriteTabularRecord(CQLTRecord* pRecord, const std::vector<SColumn>& columns);
   // WriteHierarchyRow over columns looked up before.
@@ -161,13 +164,7 @@ class CGenRTFTarget : public CGenTarget {
   void WritePictureSection(int i);
   // The title of a table node: its record's name, escaped.
   static CString TableTitle(const CQueryNode* pTable);
-  // Records that the model nests deeper than a report follows.
-  void NestingTooDeep();
-
   std::unique_ptr<COutputFile> m_pFile;
-  // The nesting depth of the table being written, and whether it ever went too deep.
-  int m_nNesting = 0;
-  bool m_bTooDeep = false;
   // Buffers reused from cell to cell, so that writing a cell allocates nothing once they have grown.
   CString m_strRun;
   CString m_strCell;

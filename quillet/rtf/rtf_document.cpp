@@ -167,8 +167,7 @@ BOOL CGenRTFTarget::WriteSections() {
       case QLT_DATA_RECORDSET: {
         WriteSectionTitle(i);
         WriteSectionEntry(i);
-        const CQLTTemplateItem* pItem = SectionItem(Template(), i);
-        const auto* pSection = pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->m_pFormat) : nullptr;
+        const CQLTRepFormat* pSection = SectionFormat(Template(), i);
         CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
         const CQueryNode* pRoot = SectionRoot(Template(), i);
         if (!pSection || !pRecordSet || !pRoot) break;
@@ -184,7 +183,7 @@ BOOL CGenRTFTarget::WriteSections() {
       default:
         break;
     }
-    if (m_bTooDeep) return FALSE;
+    if (TooDeep()) return FALSE;
   }
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // What the table and picture writers read of a template node, and the contents entry they write.
 #pragma once
 
+#include "quillet/generate/table_binding.h"
 #include "quillet/rtf/rtf_text.h"
 #include "quillet/template/query_info.h"
 
@@ -8,13 +9,13 @@
 // cells in every row as its definition says.
 inline const CQLTTabFormat& TableOf(const CQueryNode* pNode) {
   static const CQLTTabFormat kNoTable;
-  const auto* pTab = dynamic_cast<const CQLTTabFormat*>(pNode->m_info.m_pFormat);
+  const CQLTTabFormat* pTab = TableFormat(pNode);
   return pTab ? *pTab : kNoTable;
 }
 
 inline const CQLTColFormat& ColumnOf(const CQueryNode* pNode) {
   static const CQLTColFormat kNoColumn;
-  const auto* pCol = dynamic_cast<const CQLTColFormat*>(pNode->m_info.m_pFormat);
+  const CQLTColFormat* pCol = ColumnFormat(pNode);
   return pCol ? *pCol : kNoColumn;
 }
 

@@ -42,14 +42,8 @@ bool PngSize(const std::vector<std::uint8_t>& bytes, std::uint32_t& nWidth, std:
 CString PlainText(CQLTRecord* pRecord, int c) {
   if (c < 0 || c >= pRecord->GetValueCount() || !QLTIsPlainValue(pRecord->GetValueType(c))) return CString();
   CString text;
-  switch (ReadCellText(pRecord, c, text)) {
-    case CellText::kEmpty:
-      return CString();
-    case CellText::kUnknown:
-      return "UNKNOWN";
-    default:
-      return text;
-  }
+  ReadCellText(pRecord, c, text);
+  return text;
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ void CGenRTFTarget::WritePictureSection(int i) {
   // A page per picture, the section's contents entry before the first.
   const QLTPictureList* pPictures = m_pData->GetPictures(i);
   const int nCount = pPictures && pPictures->ppEntries ? pPictures->nCount : 0;
-  for (int j = 0; j < nCount && !m_bTooDeep; ++j) {
+  for (int j = 0; j < nCount && !TooDeep(); ++j) {
     Write("\\page\\pard\\par\n");
     if (j == 0) WriteSectionEntry(i);
     if (const QLTPictureEntry* pEntry = pPictures->ppEntries[j]) WritePicture(*pEntry, i);
@@ -129,7 +123,7 @@ void CGenRTFTarget::WritePicture(const QLTPictureEntry& entry, int i) {
   const bool bObjects = ShowsAnObjectType(pRoot);
   if (!bObjects && (!pRoot || pRoot->GetChildCount() < 2)) return;
   for (const QLTDiagramObject& object : picture.objects) {
-    if (m_bTooDeep) return;
+    if (TooDeep()) return;
     const CQueryNode* pNode = bObjects ? PictureTypeNode(pRoot, object.pTypeID) : nullptr;
     CQLTRecordSet* pRecordSet = pNode ? PictureRecordSetOf(entry, object.pTypeID) : nullptr;
     if (pRecordSet) WritePictureObject(pNode, pRecordSet, object);
@@ -187,7 +181,7 @@ void CGenRTFTarget::WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* p
 
   // The object's nested tables, captioned with its name.
   for (const SBoundColumn& col : bound) {
-    if (col.pNode->IsLeaf() || m_bTooDeep) continue;
+    if (col.pNode->IsLeaf() || TooDeep()) continue;
     if (CQLTRecordSet* pNested = NestedRecordSetOf(pFound, col.nColumn))
       WriteTabularTable(pNested, col.pNode, &value, 3);
   }

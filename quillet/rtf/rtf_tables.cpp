@@ -101,8 +101,7 @@ void CGenRTFTarget::EndRow() { Write("\\widctlpar\\intbl\\adjustright {\\cgrid0 
 // Title bars -------------------------------------------------------------------------------------
 
 void CGenRTFTarget::WriteSectionTitle(int i) {
-  const CQLTTemplateItem* pItem = SectionItem(Template(), i);
-  const auto* pSection = pItem ? dynamic_cast<const CQLTRepFormat*>(pItem->m_pFormat) : nullptr;
+  const CQLTRepFormat* pSection = SectionFormat(Template(), i);
   if (!pSection) return;
   Write("\\page\\pard\\par\n");
   WriteRowDef(true, kBorderWidth);
@@ -134,10 +133,14 @@ void CGenRTFTarget::WriteTableTitle(const CQueryNode* pTable, const CString* pCa
 
 void CGenRTFTarget::WriteColumnRow(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nWidth,
                                    int nMode) {
+  WriteColumnCells(STableBinding(pRecordSet, pTable).columns, nWidth, nMode);
+}
+
+void CGenRTFTarget::WriteColumnCells(const std::vector<SBoundColumn>& columns, int nWidth, int nMode) {
   int k = 1;
-  for (const SBoundColumn& bound : BindColumns(pRecordSet, pTable)) {
+  for (const SBoundColumn& bound : columns) {
     // Link columns have no cell: their tables follow the table.
-    if (bound.nColumnType == QLT_VALUE_NESTED) continue;
+    if (bound.IsLink()) continue;
     const CQLTColFormat& col = ColumnOf(bound.pNode);
     switch (nMode) {
       case 0:
@@ -156,10 +159,9 @@ void CGenRTFTarget::WriteColumnRow(CQLTRecordSet* pRecordSet, const CQueryNode* 
   }
 }
 
-std::vector<CGenRTFTarget::SColumn> CGenRTFTarget::TableColumns(CQLTRecordSet* pRecordSet,
-                                                                const CQueryNode* pTable) const {
+std::vector<CGenRTFTarget::SColumn> CGenRTFTarget::TableColumns(const STableBinding& table) const {
   std::vector<SColumn> columns;
-  for (const SBoundColumn& bound : BindColumns(pRecordSet, pTable)) {
+  for (const SBoundColumn& bound : table.columns) {
     const CQLTColFormat& col = ColumnOf(bound.pNode);
     columns.push_back({bound, &col, RunFormat(col.GetCellFont(), col.m_crCellFore)});
   }
@@ -172,16 +174,8 @@ void CGenRTFTarget::WriteTabularRecord(CQLTRecord* pRecord, const std::vector<SC
     const int nType = pRecord->GetValueType(c);
     if (!QLTIsPlainValue(nType)) continue;
     m_strEscaped.clear();
-    switch (ReadCellText(pRecord, c, m_strText)) {
-      case CellText::kEmpty:
-        break;
-      case CellText::kUnknown:
-        m_strEscaped = "UNKNOWN";
-        break;
-      case CellText::kValue:
-        AppendEscapedRtf(m_strEscaped, m_strText);
-        break;
-    }
+    ReadCellText(pRecord, c, m_strText);
+    AppendEscapedRtf(m_strEscaped, m_strText);
     // Texts keep their type; every other value is written as type 0 (right-aligned by default).
     WriteCellText(col.pCol->m_nAlign, col.cell, m_strEscaped, nType == QLT_VALUE_TEXT ? QLT_VALUE_TEXT : 0);
   }
@@ -190,41 +184,33 @@ void CGenRTFTarget::WriteTabularRecord(CQLTRecord* pRecord, const std::vector<SC
 void CGenRTFTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNode* pTable,
                                       const CString* pCaption, int nLevel) {
   if (!pRecordSet || !pTable) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return;
-  }
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   WriteTableTitle(pTable, pCaption, nLevel);
 
-  const int n = pRecordSet->GetColumnCount();
-  const int nLinks = CountNestedColumns(pRecordSet);
-
-  // Nothing but links: no table of its own, only the nested tables one after another (of every
-  // child that matches, ticked or not).
-  if (nLinks == n) {
-    const std::vector<int> columns = FindColumns(pRecordSet, pTable);
-    const int nChildren = pTable->GetChildCount();
+  // Nothing but links: no table of its own, only the nested tables one after another.
+  const STableBinding table(pRecordSet, pTable, LinksOnlyRule::kEveryMatchingChild);
+  if (table.LinksOnly()) {
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-      for (int k = 0; k < nChildren && !m_bTooDeep; ++k) {
-        const int c = columns[static_cast<std::size_t>(k)];
-        if (CQLTRecordSet* pNested = c < 0 ? nullptr : NestedRecordSetOf(pRecord, c))
-          WriteTabularTable(pNested, pTable->GetChild(k), nullptr, 2);
+      for (const SBoundColumn& col : table.linksOnly) {
+        if (TooDeep()) return;
+        if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
+          WriteTabularTable(pNested, col.pNode, nullptr, 2);
       }
     }
     return;
   }
 
-  const int nWidth = kTableWidth / (n - nLinks);
+  const int nWidth = kTableWidth / table.RecordSetPlainColumns();
   WriteRowDef(true, kBorderWidth);
-  WriteColumnRow(pRecordSet, pTable, nWidth, 0);
-  WriteColumnRow(pRecordSet, pTable, nWidth, 1);
+  WriteColumnCells(table.columns, nWidth, 0);
+  WriteColumnCells(table.columns, nWidth, 1);
   EndRow();
   // One definition for every data row that follows.
   WriteRowDef(false, kBorderWidth);
-  WriteColumnRow(pRecordSet, pTable, nWidth, 2);
+  WriteColumnCells(table.columns, nWidth, 2);
 
-  const std::vector<SColumn> columns = TableColumns(pRecordSet, pTable);
+  const std::vector<SColumn> columns = TableColumns(table);
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     WriteTabularRecord(pRecord, columns);
     EndRow();
@@ -232,9 +218,9 @@ void CGenRTFTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNod
 
   // The linked tables, each captioned with its record's key value ("Name" when the table has
   // one, else the record's first column).
-  const int nKey = FindKeyColumn(pTable, pRecordSet);
+  const int nKey = table.nKey;
   if (nKey == -1) return;
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !m_bTooDeep;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
        pRecord = pRecordSet->GetNextRecord()) {
     for (const SColumn& col : columns) {
       const CQueryNode* pLinked = col.bound.pNode;
@@ -253,7 +239,8 @@ void CGenRTFTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNod
 
 int CGenRTFTarget::WriteHierarchyRow(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nWidth,
                                      int nDepth, int nCellWidth, int nMode) {
-  return WriteHierarchyCells(TableColumns(pRecordSet, pTable), pTable, nWidth, nDepth, nCellWidth, nMode);
+  return WriteHierarchyCells(TableColumns(STableBinding(pRecordSet, pTable)), pTable, nWidth, nDepth,
+                             nCellWidth, nMode);
 }
 
 int CGenRTFTarget::WriteHierarchyCells(const std::vector<SColumn>& columns, const CQueryNode* pTable,
@@ -268,7 +255,7 @@ int CGenRTFTarget::WriteHierarchyCells(const std::vector<SColumn>& columns, cons
   int j = 0;
   const CString title = nMode == 1 ? TableTitle(pTable) : CString();
   for (const SColumn& col : columns) {
-    if (col.bound.nColumnType == QLT_VALUE_NESTED) continue;
+    if (col.bound.IsLink()) continue;
     ++j;
     switch (nMode) {
       case 0:
@@ -298,14 +285,11 @@ int CGenRTFTarget::WriteHierarchyCells(const std::vector<SColumn>& columns, cons
 void CGenRTFTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQueryNode* pTable, int nDepth,
                                           int nWidth) {
   if (!pRecordSet || !pTable || nWidth <= 0) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return;
-  }
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   const int nCellWidth = kTableWidth / nWidth;
 
-  const std::vector<SColumn> columns = TableColumns(pRecordSet, pTable);
+  const std::vector<SColumn> columns = TableColumns(STableBinding(pRecordSet, pTable));
   WriteRowDef(true, 0);
   const int j = WriteHierarchyCells(columns, pTable, nWidth, nDepth, nCellWidth, 0);
   WriteHierarchyCells(columns, pTable, nWidth, nDepth, nCellWidth, 1);
@@ -320,7 +304,7 @@ void CGenRTFTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQuer
   if (!bTables) Write(ContentsEntry(nLevel, title + "(s)"));
 
   std::vector<std::pair<const CQueryNode*, CQLTRecordSet*>> nested;
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !m_bTooDeep;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
        pRecord = pRecordSet->GetNextRecord()) {
     if (bTables) Write(ContentsEntry(nLevel, EscapeRtf(pRecord->GetValue(0)) + " " + title));
     for (int d = 0; d < nDepth; ++d) WriteEmptyCell();
@@ -340,10 +324,7 @@ void CGenRTFTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQuer
         continue;
       }
       m_strEscaped.clear();
-      if (kind == CellText::kUnknown)
-        m_strEscaped = "UNKNOWN";
-      else
-        AppendEscapedRtf(m_strEscaped, m_strText);
+      AppendEscapedRtf(m_strEscaped, m_strText);
       WriteCellText(col.pCol->m_nAlign, col.cell, m_strEscaped, nType);
     }
     for (int p = nDepth + j; p < nWidth; ++p) WriteEmptyCell();

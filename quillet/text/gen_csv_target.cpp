@@ -3,7 +3,6 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string_view>
 
 #include "quillet/generate/record_walk.h"
@@ -15,11 +14,6 @@
 #include "quillet/template/template.h"
 
 namespace {
-
-// Nested tables are flattened by recursion: deeper than a report follows is refused.
-void CheckDepth(int nDepth) {
-  if (nDepth > kMaxNestingDepth) throw std::length_error(NestingTooDeepReason());
-}
 
 bool IsCommaKind(const QLTTextExport& settings) { return settings.m_nDelimiter == QLT_DELIM_COMMA; }
 
@@ -89,11 +83,22 @@ struct SCell {
 
 // The cells a nested table of the template spans: one per selected column, a nested table by its
 // own span. It stands in for a block whose records never showed its width, so that every line
-// of a section has as many cells as its header.
+// of a section has as many cells as its header. Walked with a list of the tables still to count,
+// not by recursion: the template alone may nest deeper than any record set does.
 std::int32_t TemplateWidth(const CQueryNode* pNode) {
   std::int32_t n = 0;
-  for (const CQueryNode* pChild : pNode->m_arrChildren)
-    if (pChild->m_info.m_bSelected) n += pChild->IsLeaf() ? 1 : TemplateWidth(pChild);
+  std::vector<const CQueryNode*> pending{pNode};
+  while (!pending.empty()) {
+    const CQueryNode* pTable = pending.back();
+    pending.pop_back();
+    for (const CQueryNode* pChild : pTable->m_arrChildren) {
+      if (!pChild->m_info.m_bSelected) continue;
+      if (pChild->IsLeaf())
+        ++n;
+      else
+        pending.push_back(pChild);
+    }
+  }
   return n;
 }
 
@@ -122,20 +127,15 @@ BOOL CGenCSVTarget::Generate() {
   if (!m_context.pSink && !EnsureFolder(OutputFolder())) return FALSE;
   if (!CreateFile()) return FALSE;
 
-  try {
-    for (int i = 0; i < m_pData->GetCount(); ++i) {
-      // A cancelled run leaves the earlier report as it was: the new file is never put in place.
-      if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i))) return FinishFiles(FALSE);
-      // Skipped sections have nothing, and pictures have no place in delimited text.
-      if (m_pData->GetType(i) != QLT_DATA_RECORDSET) continue;
-      WriteSection(i);
-    }
-  } catch (const std::length_error& e) {
-    SetFailure(GetFileName() + ": " + e.what());
-    return FinishFiles(FALSE);
+  for (int i = 0; i < m_pData->GetCount() && !TooDeep(); ++i) {
+    // A cancelled run leaves the earlier report as it was: the new file is never put in place.
+    if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetTitle(i))) return FinishFiles(FALSE);
+    // Skipped sections have nothing, and pictures have no place in delimited text.
+    if (m_pData->GetType(i) != QLT_DATA_RECORDSET) continue;
+    WriteSection(i);
   }
   if (!m_pFile->Close()) SetFailure(m_pFile->Error());
-  return FinishFiles(!m_pFile->Failed());
+  return FinishFiles(!m_pFile->Failed() && !TooDeep());
 }
 
 BOOL CGenCSVTarget::Open() { return OpenInViewer(IDS_CANNOT_RUN_TEXT_READER); }
@@ -163,17 +163,19 @@ void CGenCSVTarget::WriteSection(int i) {
 
   CString header;
   BuildHeaderLine(pRecordSet, pRoot, header, m_TextExport);
+  const CSVRows rows = BuildRows(pRecordSet, pRoot, m_TextExport);
+  if (TooDeep()) return;
   Write(FinishLine(header, m_TextExport));
-  for (const CString& line : BuildRows(pRecordSet, pRoot, m_TextExport).m_arrRows)
-    Write(FinishLine(line, m_TextExport));
+  for (const CString& line : rows.m_arrRows) Write(FinishLine(line, m_TextExport));
   // An empty line between sections; the text-mode file turns each line feed into CR LF.
   Write(IsCommaKind(m_TextExport) ? "\r\n\r\n" : "\n\n");
 }
 
 void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
-                                    const QLTTextExport& settings, int nDepth) {
+                                    const QLTTextExport& settings) {
   if (!pRecordSet || !pNode) return;
-  CheckDepth(nDepth);
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   const CString prefix = TablePrefix(pNode);
   for (const SBoundColumn& col : BindColumns(pRecordSet, pNode)) {
     if (col.nColumnType == QLT_VALUE_NESTED) {
@@ -181,47 +183,50 @@ void CGenCSVTarget::BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode*
       // layout. Without one the template names them, so the header keeps the width of the lines.
       CQLTRecord* pFirst = pRecordSet->GetFirstRecord();
       if (CQLTRecordSet* pNested = pFirst ? NestedRecordSet(pFirst, col.nColumn) : nullptr)
-        BuildHeaderLine(pNested, col.pNode, line, settings, nDepth + 1);
+        BuildHeaderLine(pNested, col.pNode, line, settings);
       else
-        BuildTemplateHeader(col.pNode, line, settings, nDepth + 1);
+        BuildTemplateHeader(col.pNode, line, settings);
       continue;
     }
     AppendHeaderCell(line, prefix, col.pNode, settings);
   }
 }
 
-void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings,
-                                        int nDepth) {
-  CheckDepth(nDepth);
+void CGenCSVTarget::BuildTemplateHeader(const CQueryNode* pNode, CString& line,
+                                        const QLTTextExport& settings) {
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
   const CString prefix = TablePrefix(pNode);
   for (const CQueryNode* pChild : pNode->m_arrChildren) {
     if (!pChild->m_info.m_bSelected) continue;
     if (pChild->IsLeaf())
       AppendHeaderCell(line, prefix, pChild, settings);
     else
-      BuildTemplateHeader(pChild, line, settings, nDepth + 1);
+      BuildTemplateHeader(pChild, line, settings);
   }
 }
 
 CSVRows CGenCSVTarget::BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode,
-                                 const QLTTextExport& settings, int nDepth) {
+                                 const QLTTextExport& settings) {
   CSVRows rows;
   if (!pRecordSet || !pNode) return rows;
-  CheckDepth(nDepth);
+  CNestingLevel level(*this);
+  if (!level.Entered()) return rows;
   const CString& delimiter = settings.m_strDelimiter;
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pNode);
+  const STableBinding table(pRecordSet, pNode);
 
   std::vector<SCell> cells;
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+       pRecord = pRecordSet->GetNextRecord()) {
     cells.clear();
-    for (const SBoundColumn& col : bound) {
+    for (const SBoundColumn& col : table.columns) {
       const int c = col.nColumn;
       const int nType = pRecord->GetValueType(c);
       if (QLTIsPlainValue(nType)) {
         cells.push_back({false, pRecord->GetValue(c), {}});
       } else if (nType == QLT_VALUE_NESTED) {
-        cells.push_back({true, CString(),
-                         BuildRows(NestedRecordSet(pRecord, c), col.pNode, settings, nDepth + 1), col.pNode});
+        cells.push_back(
+            {true, CString(), BuildRows(NestedRecordSet(pRecord, c), col.pNode, settings), col.pNode});
       }
     }
 

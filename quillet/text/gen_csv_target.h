@@ -38,17 +38,15 @@ class CGenCSVTarget : public CGenTarget {
 
   // Appends the header cell of every selected column under pNode, nested tables included (their
   // cells are prefixed with the table title), each followed by the delimiter.
-  // Nesting deeper than kMaxNestingDepth throws std::length_error, here and below.
-  static void BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
-                              const QLTTextExport& settings, int nDepth = 0);
+  // Nesting deeper than kMaxNestingDepth fails the report (TooDeep), here and below.
+  void BuildHeaderLine(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, CString& line,
+                       const QLTTextExport& settings);
   // The header cells of a nested table from the template alone, for a table with no records.
-  static void BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings,
-                                  int nDepth = 0);
+  void BuildTemplateHeader(const CQueryNode* pNode, CString& line, const QLTTextExport& settings);
   // One line per record, or per line of the record's tallest nested block; a nested block with
   // no lines leaves empty cells as wide as the block (or as its template when no record showed
   // its width), so every line spans the header.
-  static CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings,
-                           int nDepth = 0);
+  CSVRows BuildRows(CQLTRecordSet* pRecordSet, const CQueryNode* pNode, const QLTTextExport& settings);
   // The value as one cell: qualifiers inside doubled, and enclosed in qualifiers when it had one
   // or holds the delimiter, a line feed, a carriage return, a tab or a blank.
   static CString QuoteField(const CString& value, const QLTTextExport& settings);

@@ -7,6 +7,7 @@
 
 #include "quillet/generate/record_walk.h"
 #include "tests/unit/rtf_fixture.h"
+#include "tests/unit/test_record_set.h"
 
 namespace rtf_test {
 namespace {
@@ -181,46 +182,8 @@ TEST_F(RtfTest, NamesAreEscaped) {
 
 // Nesting ------------------------------------------------------------------------------------------
 
-// A record set whose only record leads back to itself: nesting without end.
-class EndlessRecordSet : public CQLTRecordSet, public CQLTRecord {
- public:
-  int GetColumnCount() override { return 2; }
-  int GetColumnType(int c) override { return c == 0 ? QLT_VALUE_TEXT : QLT_VALUE_NESTED; }
-  ID_OBJECT* GetColumnID(int c) override { return c == 0 ? &m_name : &m_nested; }
-  CQLTRecord* GetFirstRecord() override {
-    m_bDone = false;
-    return GetNextRecord();
-  }
-  CQLTRecord* GetNextRecord() override {
-    if (m_bDone) return nullptr;
-    m_bDone = true;
-    return this;
-  }
-  CString GetValue(int) override { return "level"; }
-  void GetData(void*& out, int c) override {
-    out = c == 0 ? static_cast<void*>(const_cast<char*>("level")) : static_cast<CQLTRecordSet*>(this);
-  }
-  BOOL IsNull(int) override { return FALSE; }
-  int GetValueCount() override { return 2; }
-  int GetValueType(int c) override { return GetColumnType(c); }
-
- private:
-  ID_OBJECTLong m_name{1}, m_nested{2};
-  bool m_bDone = false;
-};
-
-// A query tree as deep as nDepth: each table has the name column and the next table.
-std::unique_ptr<CQueryTree> DeepTree(int nDepth) {
-  auto tree = std::make_unique<CQueryTree>();
-  const ID_OBJECTLong name(1), nested(2), root(0);
-  CQueryNode* pNode = tree->SetRoot(CQueryInfo("T", &root, new CQLTTabFormat("T"), TRUE));
-  for (int d = 0; d < nDepth; ++d) {
-    tree->AddChild(CQueryInfo("Name", &name, new CQLTColFormat("Name"), TRUE), pNode);
-    pNode = tree->AddChild(CQueryInfo("Next", &nested, new CQLTTabFormat("Next"), TRUE), pNode);
-  }
-  tree->AddChild(CQueryInfo("Name", &name, new CQLTColFormat("Name"), TRUE), pNode);
-  return tree;
-}
+using test_records::DeepTree;
+using test_records::EndlessRecordSet;
 
 // Both views stop at the nesting limit and record why; the run then fails and writes nothing.
 TEST_F(RtfTest, NestingDeeperThanTheLimit) {

@@ -65,7 +65,9 @@ class TestRecordSet : public CQLTRecordSet {
     m_next = 0;
     return GetNextRecord();
   }
-  CQLTRecord* GetNextRecord() override { return m_next < m_records.size() ? m_records[m_next++].get() : nullptr; }
+  CQLTRecord* GetNextRecord() override {
+    return m_next < m_records.size() ? m_records[m_next++].get() : nullptr;
+  }
 
  private:
   std::vector<Column> m_columns;
@@ -77,7 +79,7 @@ class TestRecordSet : public CQLTRecordSet {
 inline void TestRecord::GetData(void*& out, int c) {
   const Cell& cell = m_cells.at(static_cast<size_t>(c));
   out = m_pSet->GetColumnType(c) == QLT_VALUE_NESTED ? static_cast<void*>(cell.nested)
-                                                      : const_cast<char*>(cell.text.c_str());
+                                                     : const_cast<char*>(cell.text.c_str());
 }
 inline int TestRecord::GetValueType(int c) { return m_pSet->GetColumnType(c); }
 inline ID_OBJECT* TestRecord::GetColumnID(int c) { return m_pSet->GetColumnID(c); }
@@ -105,6 +107,48 @@ inline std::unique_ptr<CQueryTree> Tree(const Node& root) {
   const ID_OBJECTLong id(root.id);
   CQueryNode* pRoot = tree->SetRoot(CQueryInfo(root.name, &id, new CQLTTabFormat(root.name), TRUE));
   AddNodes(*tree, pRoot, root.children);
+  return tree;
+}
+
+// A record set whose only record leads back to itself: nesting without end.
+class EndlessRecordSet : public CQLTRecordSet, public CQLTRecord {
+ public:
+  int GetColumnCount() override { return 2; }
+  int GetColumnType(int c) override { return c == 0 ? QLT_VALUE_TEXT : QLT_VALUE_NESTED; }
+  ID_OBJECT* GetColumnID(int c) override { return c == 0 ? &m_name : &m_nested; }
+  CQLTRecord* GetFirstRecord() override {
+    m_bDone = false;
+    return GetNextRecord();
+  }
+  CQLTRecord* GetNextRecord() override {
+    if (m_bDone) return nullptr;
+    m_bDone = true;
+    return this;
+  }
+  CString GetValue(int) override { return "level"; }
+  void GetData(void*& out, int c) override {
+    out = c == 0 ? static_cast<void*>(const_cast<char*>("level")) : static_cast<CQLTRecordSet*>(this);
+  }
+  BOOL IsNull(int) override { return FALSE; }
+  int GetValueCount() override { return 2; }
+  int GetValueType(int c) override { return GetColumnType(c); }
+
+ private:
+  ID_OBJECTLong m_name{1}, m_nested{2};
+  bool m_bDone = false;
+};
+
+// A query tree over EndlessRecordSet as deep as nDepth: each table has the name column (id 1) and
+// the next table (id 2).
+inline std::unique_ptr<CQueryTree> DeepTree(int nDepth) {
+  auto tree = std::make_unique<CQueryTree>();
+  const ID_OBJECTLong name(1), nested(2), root(0);
+  CQueryNode* pNode = tree->SetRoot(CQueryInfo("T", &root, new CQLTTabFormat("T"), TRUE));
+  for (int d = 0; d < nDepth; ++d) {
+    tree->AddChild(CQueryInfo("Name", &name, new CQLTColFormat("Name"), TRUE), pNode);
+    pNode = tree->AddChild(CQueryInfo("Next", &nested, new CQLTTabFormat("Next"), TRUE), pNode);
+  }
+  tree->AddChild(CQueryInfo("Name", &name, new CQLTColFormat("Name"), TRUE), pNode);
   return tree;
 }
 
