@@ -39,7 +39,6 @@ CGenMarkdownTarget::~CGenMarkdownTarget() = default;
 BOOL CGenMarkdownTarget::Generate() {
   if (!m_context.pSink && !EnsureFolder(OutputFolder())) return FALSE;
   m_bPagesOk = true;
-  m_nNesting = 0;
   m_contents.assign(static_cast<size_t>(m_pData->GetCount()), {});
   bool bResult = true;
   for (int i = 0; i < m_pData->GetCount() && bResult; ++i) {
@@ -54,12 +53,12 @@ BOOL CGenMarkdownTarget::Generate() {
               : std::vector<SManifestEntry>();
   std::set<CString> written;
   CString strError;
-  if (bResult && m_bPagesOk && !WriteManifest(Sink(), kMarkdownSite, written, strError)) {
+  if (bResult && m_bPagesOk && !TooDeep() && !WriteManifest(Sink(), kMarkdownSite, written, strError)) {
     SetFailure(strError);
     bResult = false;
   }
   // Complete: the new site replaces the old one; otherwise nothing of it is put in place.
-  if (!FinishFiles(bResult && m_bPagesOk)) return FALSE;
+  if (!FinishFiles(bResult && m_bPagesOk && !TooDeep())) return FALSE;
   // Only now, with the new site in place: the pages and pictures of the last run that this one
   // did not write again and that still have the bytes it wrote.
   if (bFolder) RemoveStaleFiles(Sink().FolderPath(), earlier, written);
@@ -159,10 +158,4 @@ bool CGenMarkdownTarget::WriteSectionPage(int i) {
   }
   if (pDoc) WriteParagraph(page, pDoc->m_strFooter);
   return WritePage(PageStemOf(m_pData->GetAnchor(i)) + ".md", page);
-}
-
-void CGenMarkdownTarget::NestingTooDeep() {
-  if (!m_bPagesOk) return;
-  m_bPagesOk = false;
-  SetFailure(NestingTooDeepReason());
 }

@@ -73,10 +73,7 @@ class CGenMarkdownTarget : public CGenTarget {
   static void WriteTableHead(SPage& page, const CQueryNode* pTable, const std::vector<SBoundColumn>& bound);
   // The text of a plain cell by the shared cell rule, escaped for a cell.
   static CString CellText(CQLTRecord* pRecord, int nColumn);
-  // Records that the model nests deeper than a report follows.
-  void NestingTooDeep();
 
   std::vector<std::vector<SContentsEntry>> m_contents;  // per section: its tables
-  int m_nNesting = 0;
   bool m_bPagesOk = true;
 };

@@ -44,7 +44,7 @@ CString CGenMarkdownTarget::CellText(CQLTRecord* pRecord, int nColumn) {
     case CellText::kEmpty:
       return CString();
     case CellText::kUnknown:
-      return "UNKNOWN";
+      return text;
     default:
       return MarkdownCell(text);
   }
@@ -73,20 +73,19 @@ CString CGenMarkdownTarget::WriteTabularTable(SPage& page, CQLTRecordSet* pRecor
                                               const CQueryNode* pTable, const CString& strCaption,
                                               int nLevel) {
   if (!pRecordSet || !pTable) return CString();
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return CString();
-  }
+  CNestingLevel level(*this);
+  if (!level.Entered()) return CString();
   const CString strAnchor = WriteHeading(page, nLevel, TableTitle(pTable, strCaption));
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
+  const STableBinding table(pRecordSet, pTable);
+  const std::vector<SBoundColumn>& bound = table.columns;
   const bool bPlain = std::any_of(bound.begin(), bound.end(), [](const SBoundColumn& col) {
     return col.nColumnType != QLT_VALUE_NESTED;
   });
 
   // Nothing but links: no table of its own, only the nested tables one after another.
   if (!bPlain) {
-    for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord())
+    for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+         pRecord = pRecordSet->GetNextRecord())
       for (const SBoundColumn& col : bound)
         if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))
           WriteTabularTable(page, pNested, col.pNode, CString(), nLevel + 1);
@@ -98,8 +97,9 @@ CString CGenMarkdownTarget::WriteTabularTable(SPage& page, CQLTRecordSet* pRecor
   CString strBefore = std::move(page.text);
   page.text.clear();
   std::vector<CString> links;
-  const int nKey = FindKeyColumn(pTable, pRecordSet);
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+  const int nKey = table.nKey;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+       pRecord = pRecordSet->GetNextRecord()) {
     for (const SBoundColumn& col : bound) {
       if (col.nColumnType != QLT_VALUE_NESTED) continue;
       CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn);
@@ -137,12 +137,10 @@ CString CGenMarkdownTarget::WriteTabularTable(SPage& page, CQLTRecordSet* pRecor
 void CGenMarkdownTarget::WriteHierarchicalLevel(SPage& page, CQLTRecordSet* pRecordSet,
                                                 const CQueryNode* pTable, int nLevel) {
   if (!pRecordSet || !pTable) return;
-  CNestingGuard guard(m_nNesting);
-  if (!guard.Entered()) {
-    NestingTooDeep();
-    return;
-  }
-  const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pTable);
+  CNestingLevel level(*this);
+  if (!level.Entered()) return;
+  const STableBinding table(pRecordSet, pTable);
+  const std::vector<SBoundColumn>& bound = table.columns;
   std::vector<SBoundColumn> plain;
   for (const SBoundColumn& col : bound)
     if (col.nColumnType != QLT_VALUE_NESTED) plain.push_back(col);
@@ -169,8 +167,9 @@ void CGenMarkdownTarget::WriteHierarchicalLevel(SPage& page, CQLTRecordSet* pRec
 
   // A level with nested tables: a heading per record (its key value), its own values as a one-row
   // table, then each nested table under a caption heading, one level down.
-  const int nKey = FindKeyColumn(pTable, pRecordSet);
-  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
+  const int nKey = table.nKey;
+  for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
+       pRecord = pRecordSet->GetNextRecord()) {
     const CString strKey = KeyText(pRecord, nKey);
     WriteHeading(page, nLevel, strKey.empty() ? TableTitle(pTable, CString()) : strKey);
     if (!plain.empty()) {

@@ -77,7 +77,8 @@ class TableWalk : public ::testing::Test {
       const std::string path = entry.path().string();
       if (path.ends_with(".pdf")) {
         outcome.text += pdftest::RunTool({"pdftotext", "-layout", path, "-"}).out;
-      } else if (path.ends_with(".htm") || path.ends_with(".rtf") || path.ends_with(".csv")) {
+      } else if (path.ends_with(".htm") || path.ends_with(".rtf") || path.ends_with(".csv") ||
+                 path.ends_with(".md")) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
@@ -91,8 +92,11 @@ class TableWalk : public ::testing::Test {
     int nType;
     const char* pszName;
   };
-  static constexpr SType kTypes[] = {
-      {QLT_OUTPUT_HTML, "HTML"}, {QLT_OUTPUT_RTF, "RTF"}, {QLT_OUTPUT_TEXT, "TEXT"}, {QLT_OUTPUT_PDF, "PDF"}};
+  static constexpr SType kTypes[] = {{QLT_OUTPUT_HTML, "HTML"},
+                                     {QLT_OUTPUT_RTF, "RTF"},
+                                     {QLT_OUTPUT_TEXT, "TEXT"},
+                                     {QLT_OUTPUT_PDF, "PDF"},
+                                     {QLT_OUTPUT_MARKDOWN, "Markdown"}};
   static constexpr int kLayouts[] = {QLT_LAYOUT_TABULAR, QLT_LAYOUT_HIERARCHICAL};
 
   TempFolder m_temp;
@@ -117,7 +121,7 @@ TEST_F(TableWalk, NestingDeeperThanTheLimitFailsEveryReport) {
 
 // A table of nothing but links has no rows of its own, only its nested tables. The tabular HTML
 // and RTF layouts follow every child that matches a column, ticked or not; the hierarchical
-// layouts, PDF and the delimited text only the ticked ones. HTML writes both of its views.
+// layouts, PDF, Markdown and the delimited text only the ticked ones. HTML writes both of its views.
 TEST_F(TableWalk, LinksOnlyTableShowsItsNestedTables) {
   if (!pdftest::HaveReaders()) GTEST_SKIP() << "the PDF readers are missing";
   struct Case {
@@ -125,10 +129,15 @@ TEST_F(TableWalk, LinksOnlyTableShowsItsNestedTables) {
     int nLayout;
     bool bUnticked;  // the unticked child's table is shown
   } cases[] = {
-      {QLT_OUTPUT_HTML, QLT_LAYOUT_TABULAR, true},      {QLT_OUTPUT_HTML, QLT_LAYOUT_HIERARCHICAL, true},
-      {QLT_OUTPUT_RTF, QLT_LAYOUT_TABULAR, true},       {QLT_OUTPUT_RTF, QLT_LAYOUT_HIERARCHICAL, false},
-      {QLT_OUTPUT_TEXT, QLT_LAYOUT_TABULAR, false},     {QLT_OUTPUT_PDF, QLT_LAYOUT_TABULAR, false},
+      {QLT_OUTPUT_HTML, QLT_LAYOUT_TABULAR, true},
+      {QLT_OUTPUT_HTML, QLT_LAYOUT_HIERARCHICAL, true},
+      {QLT_OUTPUT_RTF, QLT_LAYOUT_TABULAR, true},
+      {QLT_OUTPUT_RTF, QLT_LAYOUT_HIERARCHICAL, false},
+      {QLT_OUTPUT_TEXT, QLT_LAYOUT_TABULAR, false},
+      {QLT_OUTPUT_PDF, QLT_LAYOUT_TABULAR, false},
       {QLT_OUTPUT_PDF, QLT_LAYOUT_HIERARCHICAL, false},
+      {QLT_OUTPUT_MARKDOWN, QLT_LAYOUT_TABULAR, false},
+      {QLT_OUTPUT_MARKDOWN, QLT_LAYOUT_HIERARCHICAL, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.nType) + " layout " + std::to_string(c.nLayout));
@@ -145,7 +154,7 @@ TEST_F(TableWalk, LinksOnlyTableShowsItsNestedTables) {
   }
 }
 
-// The text "<unknown>" is shown as the word UNKNOWN in the HTML, RTF and PDF tables, in both
+// The text "<unknown>" is shown as the word UNKNOWN in the HTML, RTF, PDF and Markdown tables, in both
 // layouts, never wrapped or escaped; the delimited text keeps the value as it is.
 TEST_F(TableWalk, UnknownValueReadsUnknown) {
   if (!pdftest::HaveReaders()) GTEST_SKIP() << "the PDF readers are missing";
