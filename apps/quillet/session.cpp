@@ -12,8 +12,7 @@
 #include "apps/quillet/cli.h"
 #include "modelhost/core/loaders.h"
 #include "modelhost/core/model_file.h"
-#include "modelhost/postgres/pg_connection.h"
-#include "modelhost/postgres/pg_loader.h"
+#include "modelhost/core/model_sources.h"
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/console_ui.h"
@@ -65,11 +64,9 @@ void CheckInputFile(const std::string& what, const std::string& path) {
   }
 }
 
-bool IsServerModel(const std::string& model) { return modelhost::IsPostgresTarget(model); }
+bool IsServerModel(const std::string& model) { return modelhost::SourceOf(model).server; }
 
-std::string ShownModel(const std::string& model) {
-  return IsServerModel(model) ? modelhost::pg::Displayed(model) : model;
-}
+std::string ShownModel(const std::string& model) { return modelhost::SourceOf(model).shown(model); }
 
 namespace {
 

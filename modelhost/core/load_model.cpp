@@ -1,10 +1,10 @@
-// Choosing a loader by the file's content.
+// Choosing a loader: the source that recognises the model, and for a file, by its content.
 #include <cctype>
 #include <string>
 
 #include "modelhost/core/loaders.h"
 #include "modelhost/core/model_file.h"
-#include "modelhost/postgres/pg_loader.h"
+#include "modelhost/core/model_sources.h"
 
 namespace modelhost {
 
@@ -21,8 +21,11 @@ bool HasDatabaseExtension(const std::string& path) {
 
 }  // namespace
 
-Model LoadModel(const std::string& path, const LoadOptions& options) {
-  if (IsPostgresTarget(path)) return LoadPostgresDatabase(path, options);
+Model LoadModel(const std::string& model, const LoadOptions& options) {
+  return SourceOf(model).load(model, options);
+}
+
+Model LoadModelFile(const std::string& path, const LoadOptions& options) {
   switch (SniffModelFile(path)) {
     case ModelFileKind::Sqlite:
       return LoadSqliteDatabase(path, options);

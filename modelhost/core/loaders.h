@@ -1,4 +1,4 @@
-// Reading models: a SQLite database, an SQL script, or a JSON model document.
+// Reading models: a SQLite database, an SQL script, a JSON model document, or a live database.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,12 @@ Model LoadSqlScriptText(std::string text, const std::string& where, const LoadOp
 Model LoadJsonDocument(const std::string& path, const LoadOptions& options = {});
 // The same for a document's text; `where` names it in messages and gives the model its name.
 Model LoadJsonText(std::string_view text, const std::string& where, const LoadOptions& options = {});
-// A PostgreSQL target ("postgresql://…", "postgres://…", "postgres:" + connection string) is read
-// from its server (pg_loader.h). A file is chosen by content: the SQLite file header, else a JSON
-// document (first non-blank character '{'), else an SQL script. Only regular files are read: a
-// folder, FIFO or device is refused with what it is, and nothing blocks.
-Model LoadModel(const std::string& path, const LoadOptions& options = {});
+// A model of any source (model_sources.h): a target of a server source, such as "postgresql://…",
+// is read from its server; anything else is a model file.
+Model LoadModel(const std::string& model, const LoadOptions& options = {});
+// A model file, chosen by content: the SQLite file header, else a JSON document (first non-blank
+// character '{'), else an SQL script. Only regular files are read: a folder, FIFO or device is
+// refused with what it is, and nothing blocks.
+Model LoadModelFile(const std::string& path, const LoadOptions& options = {});
 
 }  // namespace modelhost

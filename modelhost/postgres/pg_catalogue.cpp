@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/core/category_ids.h"
 #include "modelhost/postgres/pg_ids.h"
 #include "modelhost/postgres/pg_skeleton.h"
 

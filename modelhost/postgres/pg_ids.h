@@ -7,10 +7,8 @@
 
 namespace modelhost::pg {
 
-// A schema's category id is kFirstCategory + 100 * slot (the slot comes from the schema's name);
-// its object types are the category id plus one of these.
-constexpr std::int32_t kFirstCategory = 10000;
-constexpr std::int32_t kSlots = 20000000;
+// A schema's category id comes from its name (category_ids.h); its object types are the category
+// id plus one of these.
 enum : std::int32_t {
   kKindTable = 10,
   kKindView = 20,

@@ -1,44 +1,16 @@
 #include "modelhost/postgres/pg_skeleton.h"
 
-#include <algorithm>
 #include <memory>
-#include <numeric>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
+#include "modelhost/core/model_builders.h"
 #include "modelhost/diagram/diagram_schema.h"
 #include "modelhost/postgres/pg_ids.h"
 
 namespace modelhost::pg {
 
 namespace {
-
-Property Leaf(const char* name, std::int32_t id, int valueType = kValueText) {
-  Property p;
-  p.name = name;
-  p.id = id;
-  p.valueType = valueType;
-  return p;
-}
-
-Property Nested(const char* name, std::int32_t id, std::vector<Property> children) {
-  Property p;
-  p.name = name;
-  p.id = id;
-  p.kind = Property::Nested;
-  p.valueType = kValueNested;
-  p.children = std::move(children);
-  return p;
-}
-
-ObjectType MakeType(const char* name, std::int32_t id, std::vector<Property> properties) {
-  ObjectType t;
-  t.name = name;
-  t.id = id;
-  t.root = Nested(name, id, std::move(properties));
-  return t;
-}
 
 Property Indexes(std::int32_t base) {
   return Nested("Indexes", base,
@@ -54,16 +26,6 @@ Property ViewColumns(std::int32_t base) {
       "Columns", base,
       {Leaf("Name", base + kViewColumnName), Leaf("Position", base + kViewColumnPosition, kValueInteger),
        Leaf("Type", base + kViewColumnType), Leaf("Comment", base + kViewColumnComment)});
-}
-
-// FNV-1a: a hash that stays the same on every machine and in every version.
-std::uint32_t NameHash(const std::string& name) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : name) {
-    hash ^= c;
-    hash *= 16777619u;
-  }
-  return hash;
 }
 
 // Where the diagrams of a schema find its tables (partitions left out), views, materialized views
@@ -87,20 +49,6 @@ std::shared_ptr<const SchemaShape> DiagramShape(const std::string& schema, std::
 }
 
 }  // namespace
-
-std::vector<std::int32_t> SchemaCategoryIds(const std::vector<std::string>& names) {
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-  std::vector<std::int32_t> ids(names.size());
-  std::unordered_set<std::int32_t> taken;
-  for (std::size_t i : order) {
-    std::int32_t slot = static_cast<std::int32_t>(NameHash(names[i]) % kSlots);
-    while (!taken.insert(slot).second) slot = (slot + 1) % kSlots;
-    ids[i] = kFirstCategory + 100 * slot;
-  }
-  return ids;
-}
 
 void AddSchema(Model& model, const std::string& name, std::int32_t categoryId) {
   Category category{name, categoryId, {}};

@@ -3,39 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/core/model_builders.h"
 #include "modelhost/diagram/diagram_schema.h"
 #include "modelhost/sqlite/sqlite_ids.h"
 
 namespace modelhost::sqlite {
 
 namespace {
-
-Property Leaf(const char* name, std::int32_t id, int valueType) {
-  Property p;
-  p.name = name;
-  p.id = id;
-  p.kind = Property::Leaf;
-  p.valueType = valueType;
-  return p;
-}
-
-Property Node(const char* name, std::int32_t id, Property::Kind kind, std::vector<Property> children) {
-  Property p;
-  p.name = name;
-  p.id = id;
-  p.kind = kind;
-  p.valueType = kind == Property::Nested ? kValueNested : kValueText;
-  p.children = std::move(children);
-  return p;
-}
-
-ObjectType MakeType(const char* name, std::int32_t id, std::vector<Property> properties) {
-  ObjectType t;
-  t.name = name;
-  t.id = id;
-  t.root = Node(name, id, Property::Nested, std::move(properties));
-  return t;
-}
 
 std::vector<Property> TriggerLeaves(std::int32_t base) {
   return {Leaf("Name", base + 1, kValueText), Leaf("Timing", base + 2, kValueText),

@@ -10,7 +10,7 @@
 #include "apps/quillet/template_json/template_json_read_formats.h"
 #include "apps/quillet/template_json/template_json_read_tree.h"
 #include "apps/quillet/template_json/template_json_read_values.h"
-#include "modelhost/postgres/pg_loader.h"
+#include "modelhost/core/model_sources.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/output_type.h"
 #include "quillet/template/template_file.h"
@@ -186,7 +186,7 @@ std::string ModelNamedBy(const Json& json, const std::string& jsonPath) {
   auto it = json.find("model");
   if (it == json.end() || !it->is_string()) return {};
   // A database on a server is named by its connection URI, not by a path.
-  if (modelhost::IsPostgresTarget(it->get<std::string>())) return it->get<std::string>();
+  if (modelhost::SourceOf(it->get<std::string>()).server) return it->get<std::string>();
   std::filesystem::path model(it->get<std::string>());
   if (model.is_relative()) model = std::filesystem::path(jsonPath).parent_path() / model;
   return model.lexically_normal().string();
