@@ -45,7 +45,9 @@ constexpr const char* kHelp =
     "      --script-memory-limit MIB    stop an SQL script that needs more memory (default 1024;\n"
     "                                   0: none)\n"
     "      --system-schemas             a PostgreSQL database: also pg_catalog, information_schema\n"
-    "                                   and pg_toast\n"
+    "                                   and pg_toast; a MariaDB/MySQL server without a database\n"
+    "                                   in the target: also mysql, information_schema,\n"
+    "                                   performance_schema and sys\n"
     "\n"
     "Exit status: 0 success, 1 the run failed or was cancelled, 2 bad usage or input.\n"
     "Preferences live in $XDG_CONFIG_HOME/quillet (default ~/.config/quillet).\n";

@@ -1,5 +1,7 @@
 #include "modelhost/core/model_sources.h"
 
+#include "modelhost/mariadb/mariadb_connection.h"
+#include "modelhost/mariadb/mariadb_loader.h"
 #include "modelhost/postgres/pg_connection.h"
 #include "modelhost/postgres/pg_loader.h"
 
@@ -12,6 +14,7 @@ std::string AsWritten(const std::string& model) { return model; }
 
 constexpr ModelSource kSources[] = {
     {"PostgreSQL", true, IsPostgresTarget, pg::Displayed, LoadPostgresDatabase},
+    {"MariaDB/MySQL", true, IsMariadbTarget, mariadb::Displayed, LoadMariadbDatabase},
     {"model file", false, AnyFile, AsWritten, LoadModelFile},
 };
 

@@ -74,6 +74,10 @@ bool ReferenceKey(const SchemaShape& shape, const std::string& referenced, std::
     key = sqlite::FoldName(referenced);
     return true;
   }
+  if (shape.reference == SchemaShape::Reference::kExactName) {
+    key = referenced;
+    return true;
+  }
   const std::vector<sqlite::SqlToken> tokens = sqlite::TokenizeSql(referenced, 4);
   const auto isName = [&](const sqlite::SqlToken& t) {
     return t.kind == sqlite::SqlToken::Word ||
@@ -153,6 +157,7 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
   const ObjectStore* keys = model.NestedStore(*tableType, shape.foreignKeysId);
   const int keysSlot = tables.SlotOf(shape.foreignKeysId);
   const int referenced = keys ? keys->SlotOf(shape.referencedTableId) : -1;
+  const int referencedSchema = keys && shape.referencedSchemaId ? keys->SlotOf(shape.referencedSchemaId) : -1;
   std::vector<std::uint32_t> parent(tableCount), degree(tableCount, 0);
   std::iota(parent.begin(), parent.end(), 0u);
   for (std::uint32_t t = 0; keys && keysSlot >= 0 && t < tableCount; ++t) {
@@ -160,6 +165,8 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
     if (range.kind() != Cell::kNested) continue;
     for (std::uint32_t j = 0; j < range.NestedCount(); ++j) {
       std::string key;
+      if (referencedSchema >= 0 && TextAt(*keys, range.NestedBegin() + j, referencedSchema) != shape.schema)
+        continue;
       if (!ReferenceKey(shape, TextAt(*keys, range.NestedBegin() + j, referenced), key)) continue;
       auto it = byName.find(key);
       if (it == byName.end()) continue;

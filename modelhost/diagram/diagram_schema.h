@@ -31,14 +31,19 @@ struct SchemaShape {
   enum class Reference {
     kFoldedName,     // by name, without regard to ASCII case (SQLite)
     kQualifiedName,  // schema-qualified and quoted where needed (PostgreSQL's regclass text)
+    kExactName,      // the name as it is; its schema in the property referencedSchemaId
   };
 
   Boxes tables;                        // their foreign keys join them into groups
   std::vector<Boxes> others;           // views and the like: on the whole schema's diagram only
   std::int32_t foreignKeysId = 0;      // the tables' nested foreign keys
   std::int32_t referencedTableId = 0;  // in a foreign key: the table it refers to
+  // In a foreign key: the schema of the table it refers to (0: the reference says); a key to
+  // another schema's table is left out.
+  std::int32_t referencedSchemaId = 0;
   Reference reference = Reference::kFoldedName;
-  std::string schema;  // kQualifiedName: the tables' schema; a key to another schema's table is left out
+  std::string
+      schema;  // the tables' schema, when references name one: a key to another schema's table is left out
 };
 
 // A picture type "Diagram" of id `id` whose tree shows the shape's types (found among `types`,

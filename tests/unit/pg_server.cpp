@@ -17,8 +17,6 @@ extern char** environ;
 
 namespace quillet_test {
 
-namespace {}  // namespace
-
 std::string TestsFolder() {
   if (const char* data = std::getenv("QUILLET_TEST_DATA")) return std::string(data) + "/..";
   // This file's path as the build gave it: absolute, or relative to the build folder, which holds
@@ -30,13 +28,8 @@ std::string TestsFolder() {
   return source.lexically_normal().parent_path().parent_path().string();
 }
 
-namespace {
-
-std::string Script() { return TestsFolder() + "/pg_server.sh"; }
-
-// Runs the script with arguments; its output goes where the test's goes.
-int RunScript(std::vector<std::string> args) {
-  args.insert(args.begin(), {"bash", Script()});
+int RunTestScript(const std::string& script, std::vector<std::string> args) {
+  args.insert(args.begin(), {"bash", TestsFolder() + "/" + script});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -48,21 +41,19 @@ int RunScript(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
 PgTestServer::PgTestServer() {
   // Under /tmp, which the unprivileged user the server runs as (when the tests run as root) can
   // reach whatever TMPDIR says.
   char folder[] = "/tmp/quillet-pg.XXXXXX";
   if (!mkdtemp(folder)) throw std::runtime_error("cannot make a folder for the test server in /tmp");
   m_folder = folder;
-  if (RunScript({"start", m_folder, std::to_string(getpid())}) != 0) {
-    RunScript({"stop", m_folder});
+  if (RunTestScript("pg_server.sh", {"start", m_folder, std::to_string(getpid())}) != 0) {
+    RunTestScript("pg_server.sh", {"stop", m_folder});
     throw std::runtime_error("the PostgreSQL test server did not start (tests/pg_server.sh said why above)");
   }
 }
 
-PgTestServer::~PgTestServer() { RunScript({"stop", m_folder}); }
+PgTestServer::~PgTestServer() { RunTestScript("pg_server.sh", {"stop", m_folder}); }
 
 std::string PgTestServer::Uri(const std::string& database, const std::string& role) const {
   return "postgresql://" + role + "@/" + database + "?host=" + m_folder;

@@ -1,14 +1,20 @@
-// A private PostgreSQL server for tests (tests/pg_server.sh): started in a temporary folder,
-// reachable only on a Unix socket there, stopped and removed when the object goes (and by the
-// script's watcher when the test process dies without that).
+// What the tests of a private database server share, and a private PostgreSQL server
+// (tests/pg_server.sh): started in a temporary folder, reachable only on a Unix socket there,
+// stopped and removed when the object goes (and by the script's watcher when the test process dies
+// without that).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillet_test {
 
 // The source tree's tests/ folder.
 std::string TestsFolder();
+
+// Runs a script of the tests/ folder with bash and arguments; its output goes where the test's
+// goes. The script's exit status, or -1 when it could not be run or was killed.
+int RunTestScript(const std::string& script, std::vector<std::string> args);
 
 class PgTestServer {
  public:
