@@ -384,18 +384,21 @@ class Reader {
     collection.End();
   }
 
-  // One nested object for the rows of each key, its columns joined in their order.
+  // One nested object for the rows of each key: its rules first (position 0), then its columns in
+  // their order, joined. The two catalogue tables are read in one sorted union: a join of them
+  // costs the server several times as much.
   void ReadForeignKeys() {
     Rows rows = Query(
         "the foreign keys",
-        "SELECT k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
-        "k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, k.REFERENCED_COLUMN_NAME, r.UPDATE_RULE, "
-        "r.DELETE_RULE FROM information_schema.KEY_COLUMN_USAGE k "
-        "JOIN information_schema.REFERENTIAL_CONSTRAINTS r ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
-        "AND r.TABLE_NAME = k.TABLE_NAME AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME WHERE " +
-            In("k.TABLE_SCHEMA") +
-            " AND k.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY BINARY k.TABLE_SCHEMA, "
-            "BINARY k.TABLE_NAME, BINARY k.CONSTRAINT_NAME, k.ORDINAL_POSITION");
+        "SELECT * FROM (SELECT CONSTRAINT_SCHEMA AS s, TABLE_NAME AS t, CONSTRAINT_NAME AS c, 0 AS o, "
+        "NULL AS col, UNIQUE_CONSTRAINT_SCHEMA AS rs, REFERENCED_TABLE_NAME AS rt, NULL AS rcol, "
+        "UPDATE_RULE AS upd, DELETE_RULE AS del FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE " +
+            In("CONSTRAINT_SCHEMA") +
+            " UNION ALL SELECT TABLE_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION, COLUMN_NAME, "
+            "REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME, NULL, NULL FROM "
+            "information_schema.KEY_COLUMN_USAGE WHERE " +
+            In("TABLE_SCHEMA") +
+            " AND REFERENCED_TABLE_NAME IS NOT NULL) k ORDER BY BINARY s, BINARY t, BINARY c, o");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -418,26 +421,30 @@ class Reader {
                            *owner->database->foreignKeys);
       }
       if (!owner) continue;
+      ObjectStore& keys = *owner->database->foreignKeys;
       if (key.empty() || rows.Text(2) != key) {
         finishKey();
         key.assign(rows.Text(2));
         columns.clear();
         referenced.clear();
-        ObjectStore& keys = *owner->database->foreignKeys;
         object = keys.AddObject();
         Put p(keys, object, rows);
         p.Text(kForeignKeyName, 2);
-        p.Word(kForeignKeySchema, 4);
-        p.Text(kForeignKeyTable, 5);
-        p.Word(kForeignKeyOnUpdate, 7);
-        p.Word(kForeignKeyOnDelete, 8);
+        p.Word(kForeignKeySchema, 5);
+        p.Text(kForeignKeyTable, 6);
+      }
+      if (rows.Text(3) == "0") {
+        Put p(keys, object, rows);
+        p.Word(kForeignKeyOnUpdate, 8);
+        p.Word(kForeignKeyOnDelete, 9);
+        continue;
       }
       if (!columns.empty()) {
         columns += ", ";
         referenced += ", ";
       }
-      columns += rows.Text(3);
-      referenced += rows.Text(6);
+      columns += rows.Text(4);
+      referenced += rows.Text(7);
     }
     if (owner) finishKey();
     collection.End();
