@@ -450,12 +450,22 @@ class Reader {
     collection.End();
   }
 
+  // MariaDB names a check's table in CHECK_CONSTRAINTS (its names are per table); MySQL only in
+  // TABLE_CONSTRAINTS (its names are per database).
   void ReadChecks() {
-    Rows rows = Query("the check constraints",
-                      "SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE FROM "
-                      "information_schema.CHECK_CONSTRAINTS WHERE " +
-                          In("CONSTRAINT_SCHEMA") +
-                          " ORDER BY BINARY CONSTRAINT_SCHEMA, BINARY TABLE_NAME, BINARY CONSTRAINT_NAME");
+    Rows rows = Query(
+        "the check constraints",
+        m_connection.IsMariadb()
+            ? "SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE FROM "
+              "information_schema.CHECK_CONSTRAINTS WHERE " +
+                  In("CONSTRAINT_SCHEMA") +
+                  " ORDER BY BINARY CONSTRAINT_SCHEMA, BINARY TABLE_NAME, BINARY CONSTRAINT_NAME"
+            : "SELECT tc.CONSTRAINT_SCHEMA, tc.TABLE_NAME, tc.CONSTRAINT_NAME, cc.CHECK_CLAUSE FROM "
+              "information_schema.TABLE_CONSTRAINTS tc JOIN information_schema.CHECK_CONSTRAINTS cc ON "
+              "cc.CONSTRAINT_SCHEMA = tc.CONSTRAINT_SCHEMA AND cc.CONSTRAINT_NAME = tc.CONSTRAINT_NAME WHERE "
+              "tc.CONSTRAINT_TYPE = 'CHECK' AND " +
+                  In("tc.CONSTRAINT_SCHEMA") +
+                  " ORDER BY BINARY tc.CONSTRAINT_SCHEMA, BINARY tc.TABLE_NAME, BINARY tc.CONSTRAINT_NAME");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;

@@ -216,6 +216,10 @@ Connection::Connection(const std::string& model, const Limits& limits)
 
 Connection::~Connection() = default;
 
+bool Connection::IsMariadb() const {
+  return std::string_view(mysql_get_server_info(m_mysql.get())).find("MariaDB") != std::string_view::npos;
+}
+
 void Connection::Fail(const std::string& doing) const {
   MYSQL* mysql = m_mysql.get();
   const unsigned code = mysql_errno(mysql);

@@ -82,6 +82,8 @@ class Connection {
   const std::string& Where() const { return m_where; }
   // The database the target names; empty when it names none.
   const std::string& Database() const { return m_target.database; }
+  // A MariaDB server (else MySQL): the two keep a few catalogue entries in different places.
+  bool IsMariadb() const;
 
  private:
   friend class Rows;

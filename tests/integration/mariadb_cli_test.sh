@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The quillet program on a live MariaDB database: a private server (tests/mariadb_server.sh) with
 # the fixture databases, shown and documented in every format (the model and the CSV compared with
-# golden outputs, the other formats opened with their readers' tools); a template made from the
+# golden outputs, the other formats checked with their readers' tools); a template made from the
 # database run on it; and the errors a user sees, which never show a password.
 #
 # Usage: mariadb_cli_test.sh QUILLET SOURCE_DIR
@@ -95,6 +95,14 @@ else
     grep -qF -- "$name" "$WORK/pdf.txt" || fail "the PDF does not name $name"
   done
 fi
+
+CASE="document to Markdown: a site that reads as GitHub renders it"
+q document "$DB" --format markdown --out "$WORK/md" --no-open
+expect_status 0
+python3 "$SOURCE/tests/markdown_site_check.py" "$WORK/md" >"$WORK/md-check" 2>&1 ||
+  fail "the Markdown site: $(head -5 "$WORK/md-check")"
+# The backtick is escaped as Markdown text needs it.
+grep -qrF -- 'tab\`le ü' "$WORK/md" || fail "the Markdown site does not name tab\`le ü"
 
 CASE="a template made from the database runs on it"
 q template new --model "$DB" -o "$WORK/t.qlt"
