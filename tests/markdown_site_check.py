@@ -5,7 +5,8 @@ Usage: markdown_site_check.py FOLDER
 
 Every .md file of FOLDER is converted with cmark-gfm (GitHub's extensions: tables, autolinks,
 strikethrough, the tag filter). Checked, per page:
-  - every table row has as many cells as the table's header;
+  - every table row has as many cells as the table's header, in the rendered page and in the file
+    itself (renderers pad a short row, so the file's rows are counted by their unescaped pipes);
   - every relative link leads to a file of the site, and a link with "#" to a heading of that page
     whose anchor GitHub forms the same (lower case, punctuation other than - and _ dropped, blanks
     as -, repeats numbered from 1);
@@ -76,12 +77,42 @@ class Page(html.parser.HTMLParser):
             self.heading += data
 
 
+def cells(line):
+    """The number of cells of a pipe-table line: its unescaped pipes, less one."""
+    count, i = 0, 0
+    while i < len(line):
+        if line[i] == "\\":
+            i += 2
+            continue
+        if line[i] == "|":
+            count += 1
+        i += 1
+    return count - 1
+
+
+def source_tables(path):
+    """Per table of the file: the cell count of each of its lines."""
+    tables, current = [], None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("|"):
+                if current is None:
+                    current = []
+                    tables.append(current)
+                current.append(cells(line))
+            else:
+                current = None
+    return tables
+
+
 def read(path):
     html_text = subprocess.run(
         ["cmark-gfm", "--unsafe", "-e", "table", "-e", "autolink", "-e", "strikethrough", "-e", "tagfilter", path],
         check=True, capture_output=True, text=True).stdout
     page = Page()
     page.feed(html_text)
+    page.source_tables = source_tables(path)
     return page
 
 
@@ -101,6 +132,10 @@ def main():
             for r, cells in enumerate(rows):
                 if cells != rows[0]:
                     problems.append(f"{name}: table {t + 1}, row {r + 1}: {cells} cells, the header has {rows[0]}")
+        for t, rows in enumerate(page.source_tables):
+            for r, count in enumerate(rows):
+                if count != rows[0]:
+                    problems.append(f"{name}: table {t + 1} of the file, line {r + 1}: {count} cells, the header has {rows[0]}")
         for href in page.links:
             target, _, fragment = href.partition("#")
             if re.match(r"^[a-z][a-z0-9+.-]*:", target, re.I):

@@ -256,6 +256,18 @@ TEST_F(MarkdownSite, GoldenRun) {
   EXPECT_TRUE(m_pUI->messages.empty());
 }
 
+// The site as GitHub renders it (cmark-gfm, scripts/install-deps clients): every table row as wide
+// as its header, every link and anchor resolved, the picture there, and none of the model's
+// markup characters turned into markup.
+TEST_F(MarkdownSite, ReadsAsGitHubRendersIt) {
+  if (std::system("command -v cmark-gfm >/dev/null 2>&1") != 0) GTEST_SKIP() << "cmark-gfm is not installed";
+  ASSERT_EQ(Run(), 1);
+  const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "markdown_site_check.py";
+  const std::string command = "python3 '" + script.string() + "' '" + m_site.string() + "' >'" +
+                              (fs::path(m_temp.path()) / "check.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(fs::path(m_temp.path()) / "check.txt");
+}
+
 // A second run removes the page of a section the template no longer has, by the trace of the first;
 // a page the user wrote, and one the user changed, stay.
 TEST_F(MarkdownSite, RemovesOnlyItsOwnStalePages) {
