@@ -57,10 +57,20 @@ class CGenHTMLTarget : public CGenTarget {
   // The text in font and style markup; wrapped in <PRE> when it holds a line feed, a tab or two
   // blanks in a row. The text is not escaped here.
   static CString FormatText(const CString& text, const LOGFONT* pFont, COLORREF cr);
+  // The markup that opens and closes a text in a font and colour (kept for the whole process: a
+  // report has few fonts).
+  struct SFontMarkup {
+    CString open, close;
+  };
+  static const SFontMarkup& FontMarkup(const LOGFONT* pFont, COLORREF cr);
+  // FormatText appended to out, with the font's markup looked up before.
+  static void AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup);
   // The HTML font size 1 to 7 of a point size.
   static int HtmlFontSize(int nPoints);
   // A cell text: wrapped at the document's column width, then escaped.
   CString EscapeText(const CString& text) const;
+  // EscapeText appended to out.
+  void AppendEscapedText(CString& out, std::string_view text) const;
   // True when path is absent or writable; else shows 32805 with the path.
   BOOL CanWriteFile(const CString& strPath) const;
 
@@ -136,10 +146,19 @@ class CGenHTMLTarget : public CGenTarget {
   CString PageTitle() const;
   // The text of record column c of a record, as a cell shows it.
   CString CellText(CQLTRecord* pRecord, int c) const;
-  // Writes the cell of a bound column of a record (a link cell takes the next anchor of counter).
-  // Nothing for a value type the cells do not know.
-  void WriteRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const CString& strPrefix, int& nCounter,
-                       bool bLinks);
+  // The markup of a bound column's data cells, made once per table: the cell's opening for a text
+  // and for any other value (they differ only where the column's alignment is the default), and
+  // the cell font's markup. A column without a column record has no data cells.
+  struct SCellStyle {
+    bool bCells = false;
+    CString openText, openOther;
+    const SFontMarkup* pFont = nullptr;
+  };
+  static std::vector<SCellStyle> CellStyles(const std::vector<SBoundColumn>& columns);
+  // Appends to m_strRow the cell of a bound column of a record (a link cell takes the next anchor
+  // of counter). Nothing for a value type the cells do not know.
+  void AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const SCellStyle& style,
+                        const CString& strPrefix, int& nCounter, bool bLinks);
   // "<TD ALIGN=... VALIGN=TOP BGCOLOR=#" for an alignment code; empty for an unknown one.
   static CString AlignedCellStart(int nAlign);
 
@@ -156,6 +175,11 @@ class CGenHTMLTarget : public CGenTarget {
   std::vector<SObjectPage> ObjectPages(const QLTPictureEntry& entry, int i) const;
 
   std::unique_ptr<COutputFile> m_pPage;
+  // Buffers reused from row to row, so that a data row allocates nothing once they have grown:
+  // the row being built, a cell's value and its escaped text.
+  CString m_strRow;
+  CString m_strValue;
+  CString m_strEscaped;
   // Whether every page so far was written completely.
   bool m_bPagesOk = true;
 };

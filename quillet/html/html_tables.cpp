@@ -37,6 +37,28 @@ CString AnchorName(const CString& strPrefix, int nCounter) {
   return fmt::sprintf("%s%04d", strPrefix, nCounter);
 }
 
+// The data cell of an indentation level or an unused position.
+constexpr std::string_view kFillerCellMarkup =
+    "<TD VALIGN=CENTER BGCOLOR=#FFFFFF>\n<B><FONT SIZE=2 FACE=Arial>&nbsp</FONT></B>\n</TD>\n";
+// The cell of a link column whose record has no nested table.
+constexpr std::string_view kEmptyLinkCellMarkup =
+    "<TD ALIGN=CENTER VALIGN=CENTER>\n<FONT SIZE=1 FACE=Arial></FONT>\n&nbsp</TD>\n";
+
+// The opening of a data cell of a column record for a value of type nType, up to its text.
+CString CellOpening(const CQLTColFormat* pCol, int nType) {
+  return CString("<TD ALIGN=") + CellAlignment(pCol->m_nAlign, nType) + " VALIGN=TOP BGCOLOR=#" +
+         HtmlColor(pCol->m_crCellBack) + ">\n";
+}
+
+// A link cell that leads to the linked table of strAnchor.
+void AppendLinkCell(CString& out, const CString& strAnchor, const CString& strLinkPicture) {
+  out += "<TD ALIGN=CENTER VALIGN=CENTER>\n<A HREF=#";
+  out += strAnchor;
+  out += "><IMG src=";
+  out += strLinkPicture;
+  out += " border=0></A>\n</TD>\n";
+}
+
 }  // namespace
 
 void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, int nWidth, int nType, BOOL bPrefix) {
@@ -88,33 +110,36 @@ void CGenHTMLTarget::WriteHeaderCell(const CQueryNode* pTable, int k, std::strin
 
 void CGenHTMLTarget::WriteCell(const CString& text, const CQLTFormat* pColumn, int nType) {
   if (nType == kFillerCell) {
-    Write("<TD VALIGN=CENTER BGCOLOR=#FFFFFF>\n");
-    Write("<B><FONT SIZE=2 FACE=Arial>&nbsp</FONT></B>\n");
-    Write("</TD>\n");
+    Write(kFillerCellMarkup);
     return;
   }
   const auto* pCol = dynamic_cast<const CQLTColFormat*>(pColumn);
   if (!pCol) return;
-  // In pieces: the hottest path of a big report makes no string it does not need.
-  Write("<TD ALIGN=");
-  Write(CellAlignment(pCol->m_nAlign, nType));
-  Write(" VALIGN=TOP BGCOLOR=#");
-  Write(HtmlColor(pCol->m_crCellBack));
-  Write(">\n");
-  Write(FormatText(text, pCol->GetCellFont(), pCol->m_crCellFore));
-  Write("</TD>\n");
+  CString cell = CellOpening(pCol, nType);
+  AppendFormatted(cell, text, FontMarkup(pCol->GetCellFont(), pCol->m_crCellFore));
+  cell += "</TD>\n";
+  Write(cell);
 }
 
 void CGenHTMLTarget::WriteLinkCell(const CString& strAnchor) {
-  Write("<TD ALIGN=CENTER VALIGN=CENTER>\n");
-  Write("<A HREF=#" + strAnchor + "><IMG src=" + m_strLinkPicture + " border=0></A>\n");
-  Write("</TD>\n");
+  CString cell;
+  AppendLinkCell(cell, strAnchor, m_strLinkPicture);
+  Write(cell);
 }
 
-void CGenHTMLTarget::WriteEmptyLinkCell() {
-  Write("<TD ALIGN=CENTER VALIGN=CENTER>\n");
-  Write("<FONT SIZE=1 FACE=Arial></FONT>\n");
-  Write("&nbsp</TD>\n");
+void CGenHTMLTarget::WriteEmptyLinkCell() { Write(kEmptyLinkCellMarkup); }
+
+std::vector<CGenHTMLTarget::SCellStyle> CGenHTMLTarget::CellStyles(const std::vector<SBoundColumn>& columns) {
+  std::vector<SCellStyle> styles(columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const CQLTColFormat* pCol = columns[k].pFormat;
+    if (!pCol) continue;
+    styles[k].bCells = true;
+    styles[k].openText = CellOpening(pCol, kTextValue);
+    styles[k].openOther = CellOpening(pCol, 0);
+    styles[k].pFont = &FontMarkup(pCol->GetCellFont(), pCol->m_crCellFore);
+  }
+  return styles;
 }
 
 CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
@@ -129,17 +154,34 @@ CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
   }
 }
 
-void CGenHTMLTarget::WriteRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const CString& strPrefix,
-                                     int& nCounter, bool bLinks) {
+void CGenHTMLTarget::AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const SCellStyle& style,
+                                      const CString& strPrefix, int& nCounter, bool bLinks) {
   const int c = col.nColumn;
   const int nType = pRecord->GetValueType(c);
   if (nType >= 0 && nType < kNestedValue) {
-    WriteCell(CellText(pRecord, c), col.pFormat, nType);
+    if (!style.bCells) return;
+    // The value goes straight into the row: read into a buffer of the generator, escaped into
+    // another, then appended with the markup made for the column.
+    m_strEscaped.clear();
+    switch (ReadCellText(pRecord, c, m_strValue)) {
+      case CellText::kEmpty:
+        m_strEscaped = kBlankCell;
+        break;
+      case CellText::kUnknown:
+        m_strEscaped = m_strValue;
+        break;
+      case CellText::kValue:
+        AppendEscapedText(m_strEscaped, m_strValue);
+        break;
+    }
+    m_strRow += nType == kTextValue ? style.openText : style.openOther;
+    AppendFormatted(m_strRow, m_strEscaped, *style.pFont);
+    m_strRow += "</TD>\n";
   } else if (nType == kNestedValue && bLinks) {
     if (pRecord->IsNull(c))
-      WriteEmptyLinkCell();
+      m_strRow += kEmptyLinkCellMarkup;
     else
-      WriteLinkCell(AnchorName(strPrefix, nCounter++));
+      AppendLinkCell(m_strRow, AnchorName(strPrefix, nCounter++), m_strLinkPicture);
   }
 }
 
@@ -172,10 +214,13 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   Write("</TR>\n");
 
   int nCounter = 0;
+  const std::vector<SCellStyle> styles = CellStyles(table.columns);
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
-    Write("<TR>\n");
-    for (const SBoundColumn& col : table.columns) WriteRecordCell(pRecord, col, strPrefix, nCounter, true);
-    Write("</TR>\n");
+    m_strRow = "<TR>\n";
+    for (std::size_t k = 0; k < table.columns.size(); ++k)
+      AppendRecordCell(pRecord, table.columns[k], styles[k], strPrefix, nCounter, true);
+    m_strRow += "</TR>\n";
+    Write(m_strRow);
   }
   Write("</TABLE>\n");
 
@@ -223,12 +268,15 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
   Write("</TR>\n");
 
   int nUnused = 0;
+  const std::vector<SCellStyle> styles = CellStyles(table.columns);
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !TooDeep();
        pRecord = pRecordSet->GetNextRecord()) {
-    Write("<TR>\n");
-    for (int d = 0; d < nDepth; ++d) WriteCell(kBlankCell, nullptr, kFillerCell);
-    for (const SBoundColumn& col : table.columns) WriteRecordCell(pRecord, col, CString(), nUnused, false);
-    Write("</TR>\n");
+    m_strRow = "<TR>\n";
+    for (int d = 0; d < nDepth; ++d) m_strRow += kFillerCellMarkup;
+    for (std::size_t k = 0; k < table.columns.size(); ++k)
+      AppendRecordCell(pRecord, table.columns[k], styles[k], CString(), nUnused, false);
+    m_strRow += "</TR>\n";
+    Write(m_strRow);
     for (const SBoundColumn& col : table.columns) {
       if (col.pNode->IsLeaf()) continue;
       if (CQLTRecordSet* pNested = NestedRecordSetOf(pRecord, col.nColumn))

@@ -37,11 +37,9 @@ const char* EntityOf(unsigned char b, EMarkup markup) {
   }
 }
 
-// The one conversion behind HtmlEscape and HtmlRaw. Runs of bytes that stay as they are go out in
-// one append.
-CString ToHtml(std::string_view text, EMarkup markup) {
-  CString out;
-  out.reserve(text.size());
+// The one conversion behind HtmlEscape and HtmlRaw, appended to out. Runs of bytes that stay as
+// they are go out in one append.
+void AppendHtml(CString& out, std::string_view text, EMarkup markup) {
   std::size_t nKept = 0;  // where the run of unchanged bytes began
   for (std::size_t pos = 0; pos < text.size();) {
     const unsigned char b = static_cast<unsigned char>(text[pos]);
@@ -61,6 +59,12 @@ CString ToHtml(std::string_view text, EMarkup markup) {
     nKept = pos;
   }
   out.append(text, nKept, CString::npos);
+}
+
+CString ToHtml(std::string_view text, EMarkup markup) {
+  CString out;
+  out.reserve(text.size());
+  AppendHtml(out, text, markup);
   return out;
 }
 
@@ -69,6 +73,7 @@ bool IsWhiteSpace(unsigned char b) { return b < 0x80 && std::isspace(b); }
 }  // namespace
 
 CString HtmlEscape(std::string_view text) { return ToHtml(text, EMarkup::Escape); }
+void AppendHtmlEscaped(CString& out, std::string_view text) { AppendHtml(out, text, EMarkup::Escape); }
 CString HtmlAttributeEscape(std::string_view text) { return ToHtml(text, EMarkup::EscapeQuoted); }
 CString HtmlRaw(std::string_view text) { return ToHtml(text, EMarkup::Keep); }
 
@@ -144,15 +149,10 @@ int CGenHTMLTarget::HtmlFontSize(int nPoints) {
   return 7;
 }
 
-namespace {
-
 // The markup around a text in one font and colour: made once per font of a report, since every
 // cell of a column shares its font.
-struct SFontMarkup {
-  CString open, close;
-};
-
-const SFontMarkup& FontMarkup(const LOGFONT& lf, COLORREF cr) {
+const CGenHTMLTarget::SFontMarkup& CGenHTMLTarget::FontMarkup(const LOGFONT* pFont, COLORREF cr) {
+  const LOGFONT& lf = pFont ? *pFont : LOGFONT{};
   static std::unordered_map<std::string, SFontMarkup> cache;
   std::size_t nFace = 0;
   while (nFace < sizeof lf.lfFaceName && lf.lfFaceName[nFace] != '\0') ++nFace;
@@ -181,34 +181,39 @@ const SFontMarkup& FontMarkup(const LOGFONT& lf, COLORREF cr) {
   return cache.emplace(std::move(key), std::move(markup)).first->second;
 }
 
-}  // namespace
-
 CString CGenHTMLTarget::FormatText(const CString& text, const LOGFONT* pFont, COLORREF cr) {
-  const SFontMarkup& markup = FontMarkup(pFont ? *pFont : LOGFONT{}, cr);
-
-  // CR LF pairs lose their CR (the text-mode page adds it again).
-  CString body;
-  if (text.find('\r') == CString::npos) {
-    body = text;
-  } else {
-    body.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-      body += text[i];
-    }
-  }
-  const bool bPre = body.find_first_of("\n\t") != CString::npos || body.find("  ") != CString::npos;
-
   CString out;
-  out.reserve(markup.open.size() + body.size() + markup.close.size() + 12);
-  if (bPre) out += "<PRE>";
-  out += markup.open;
-  out += body;
-  out += markup.close;
-  if (bPre) out += "</PRE>\n";
+  AppendFormatted(out, text, FontMarkup(pFont, cr));
   return out;
 }
 
+void CGenHTMLTarget::AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup) {
+  const bool bPre =
+      text.find_first_of("\n\t") != std::string_view::npos || text.find("  ") != std::string_view::npos;
+  if (bPre) out += "<PRE>";
+  out += markup.open;
+  // CR LF pairs lose their CR (the text-mode page adds it again).
+  for (std::size_t nCr = text.find('\r'); nCr != std::string_view::npos; nCr = text.find('\r')) {
+    const bool bPair = nCr + 1 < text.size() && text[nCr + 1] == '\n';
+    out.append(text.substr(0, bPair ? nCr : nCr + 1));
+    text.remove_prefix(nCr + 1);
+  }
+  out.append(text);
+  out += markup.close;
+  if (bPre) out += "</PRE>\n";
+}
+
 CString CGenHTMLTarget::EscapeText(const CString& text) const {
-  return HtmlEscape(WrapText(text, Template().GetMaxColumnWidth()));
+  CString out;
+  AppendEscapedText(out, text);
+  return out;
+}
+
+void CGenHTMLTarget::AppendEscapedText(CString& out, std::string_view text) const {
+  // A text no longer in bytes than a line is no longer in characters either: nothing to wrap.
+  const int nWidth = Template().GetMaxColumnWidth();
+  if (nWidth < 1 || text.size() <= static_cast<std::size_t>(nWidth))
+    AppendHtmlEscaped(out, text);
+  else
+    AppendHtmlEscaped(out, WrapText(text, nWidth));
 }

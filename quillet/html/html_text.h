@@ -10,6 +10,8 @@
 // Text to be shown as text: the markup characters & < > " become &amp; &lt; &gt; &quot;, and every
 // character above 127 a numeric reference (malformed UTF-8 becomes &#65533;).
 CString HtmlEscape(std::string_view text);
+// HtmlEscape appended to out, for writers that build a row in one buffer.
+void AppendHtmlEscaped(CString& out, std::string_view text);
 // HtmlEscape for a value between single quotes (alt='...'): the apostrophe becomes &#39; as well.
 CString HtmlAttributeEscape(std::string_view text);
 // The raw variant, for markup only: & < > " stay as they are; only characters above 127 become
