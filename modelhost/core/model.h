@@ -29,6 +29,10 @@ enum ValueType : int {
 
 struct SchemaShape;  // diagram_schema.h
 
+// The diagrams a schema's picture type gives: the whole schema and its groups of tables joined by
+// foreign keys, or one per table with the tables next to it.
+enum class SchemaPictures { kWholeAndGroups, kEachTable };
+
 // One node of an object type's property tree.
 struct Property {
   enum Kind { Leaf, Nested, Group };
@@ -51,6 +55,7 @@ struct ObjectType {
   // ...or drawn from the schema's tables, views and foreign keys, which the shape finds, when
   // pictures are asked for.
   std::shared_ptr<const SchemaShape> schemaShape;
+  SchemaPictures schemaPictures = SchemaPictures::kWholeAndGroups;  // which diagrams the shape gives
 };
 
 struct Category {

@@ -122,7 +122,7 @@ std::string Label(const DiagramItem& item) {
   label += "</FONT></TD></TR>";
   for (const DiagramField& field : item.fields) {
     label += "<TR><TD ALIGN=\"LEFT\">";
-    label += field.key ? "PK" : " ";
+    label += field.key ? "PK" : field.reference ? "FK" : " ";
     label += "</TD><TD ALIGN=\"LEFT\">";
     if (field.key) label += std::string("<FONT FACE=\"") + kBoldFace + "\">";
     AppendEscaped(label, field.text.empty() ? std::string(" ") : field.text);
@@ -207,12 +207,9 @@ DiagramDrawer::DiagramDrawer() : m_gvc(SharedContext()) {}
 
 DiagramDrawer::~DiagramDrawer() = default;
 
-namespace {
-
-// Whether a diagram is within the limits that are known before its layout; when not, why.
+// The layout's time grows with boxes and lines, and the image is at least as large as its boxes
+// together.
 bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limits, std::string& whyNot) {
-  // The layout's time grows with boxes and lines, and the image is at least as large as its boxes
-  // together.
   if (diagram.items.size() > limits.nMaxBoxes) {
     whyNot = WhyNot("the number of objects", static_cast<std::int64_t>(diagram.items.size()),
                     static_cast<std::int64_t>(limits.nMaxBoxes));
@@ -260,6 +257,8 @@ bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limit
   }
   return true;
 }
+
+namespace {
 
 // The layout and the drawing, in the drawing process.
 DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits) {
@@ -464,8 +463,12 @@ DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& li
   const BoundedResult result =
       RunBounded([&] { return Encode(LayOutAndDraw(gvc, diagram, limits)); }, limits.nMaxSeconds, cancelled);
   switch (result.kind) {
-    case BoundedResult::kDone:
-      return Decode(result.bytes);
+    case BoundedResult::kDone: {
+      // The drawing process returns a diagram it did not draw only when its layout was too large.
+      DrawnDiagram done = Decode(result.bytes);
+      done.bTooLargeAfterLayout = !done.bDrawn;
+      return done;
+    }
     case BoundedResult::kOverBudget:
       drawn.strWhyNot = "the layout and drawing took more than the limit of " +
                         std::to_string(limits.nMaxSeconds) + " s of processor time";

@@ -47,6 +47,7 @@ struct DiagramRect {
 struct DrawnDiagram {
   bool bDrawn = false;
   std::string strWhyNot;                        // when not drawn: the limit it is beyond
+  bool bTooLargeAfterLayout = false;            // not drawn because the layout was too large
   int nWidth = 0, nHeight = 0;                  // of the image, in pixels
   std::string png;                              // the image
   std::vector<DiagramRect> rects;               // each item's box, in the items' order
@@ -73,6 +74,11 @@ class DiagramDrawer {
  private:
   GVC_t* m_gvc;
 };
+
+// Whether a diagram is within the limits known before its layout (objects, lines, the boxes' own
+// area and sides, the distance between placed boxes); when not, whyNot says which, with the
+// numbers. Draw checks it first.
+bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limits, std::string& whyNot);
 
 // The size of a box before layout, in points: what the pre-layout check adds up.
 double EstimatedBoxWidth(const DiagramItem& item);

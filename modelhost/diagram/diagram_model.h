@@ -13,7 +13,8 @@ namespace modelhost {
 struct DiagramField {
   std::string text;
   std::string type;  // shown beside the text; may be empty
-  bool key = false;
+  bool key = false;        // a primary-key column: marked "PK" and in bold
+  bool reference = false;  // a column of a foreign key: marked "FK" (when not a key)
 };
 
 // One object shown on a diagram.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/diagram/diagram_detail.h"
 #include "modelhost/diagram/diagram_files.h"
 #include "modelhost/diagram/diagram_schema.h"
 #include "modelhost/host/host.h"
@@ -74,18 +75,20 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
     if (line.from < newIndex.size() && line.to < newIndex.size())
       ordered.lines.push_back({newIndex[line.from], newIndex[line.to]});
 
-  DrawnDiagram drawn = drawer.Draw(ordered, request.limits, request.cancelled);
+  DiagramDetail detail = DiagramDetail::kEveryColumn;
+  DrawnDiagram drawn = DrawAtDetailThatFits(drawer, ordered, request.limits, request.cancelled, detail);
   if (!drawn.bDrawn) {
     notDrawn += diagram.name + ": " + drawn.strWhyNot + "\n";
     return entry;
   }
+  entry->strName = NameAtDetail(diagram.name, detail);
 
   auto picture = std::make_unique<DiagramPicture>();
   if (request.nPictureFormat == 2) {
     std::string jpeg;
     if (!PngToJpeg(drawn.png, jpeg))
       throw std::runtime_error("the diagram " + diagram.name + " cannot be made a JPEG image");
-    picture->strFileName = WriteImageFile(request.folder, diagram.name, jpeg, nNextFile);
+    picture->strFileName = WriteImageFile(request.folder, entry->strName, jpeg, nNextFile);
   } else {
     picture->metafile.assign(drawn.png.begin(), drawn.png.end());
   }
@@ -127,7 +130,10 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
 }  // namespace
 
 std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureType) {
-  return pictureType.schemaShape ? SchemaDiagrams(model, *pictureType.schemaShape) : pictureType.diagrams;
+  if (!pictureType.schemaShape) return pictureType.diagrams;
+  return pictureType.schemaPictures == SchemaPictures::kEachTable
+             ? TableDiagrams(model, *pictureType.schemaShape)
+             : SchemaDiagrams(model, *pictureType.schemaShape);
 }
 
 QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn) {

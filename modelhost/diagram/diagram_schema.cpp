@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "modelhost/diagram/diagram_detail.h"
 #include "modelhost/sqlite/sqlite_ids.h"
 #include "modelhost/sqlite/sqlite_tokens.h"
 
@@ -61,8 +62,8 @@ void AddBoxes(const Model& model, const ObjectType& type, const SchemaShape::Box
     if (partOf < 0 || objects.Get(o, partOf).IsNull()) diagram.items.push_back(Box(model, type, o, ids));
 }
 
-// The key a table is found by when a foreign key names it.
-std::string TableKey(const SchemaShape& shape, const std::string& name) {
+// The key a table (or a column of a table) is found by when a foreign key names it.
+std::string NameKey(const SchemaShape& shape, const std::string& name) {
   return shape.reference == SchemaShape::Reference::kFoldedName ? sqlite::FoldName(name) : name;
 }
 
@@ -111,9 +112,9 @@ std::uint32_t Root(std::vector<std::uint32_t>& parent, std::uint32_t t) {
 }  // namespace
 
 ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t id,
-                             std::shared_ptr<const SchemaShape> shape) {
+                             std::shared_ptr<const SchemaShape> shape, SchemaPictures pictures) {
   ObjectType diagram;
-  diagram.name = "Diagram";
+  diagram.name = pictures == SchemaPictures::kEachTable ? "Table Diagram" : "Diagram";
   diagram.id = id;
   diagram.picture = true;
   diagram.root.name = diagram.name;
@@ -130,53 +131,89 @@ ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t 
         break;
       }
   diagram.schemaShape = std::move(shape);
+  diagram.schemaPictures = pictures;
   return diagram;
 }
 
-std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape) {
-  std::vector<Diagram> diagrams;
+namespace {
+
+// What a schema's diagrams are made of, read once: every box of the whole schema (the tables
+// first, each knowing its object in the store, then the other shown objects) and one line per
+// foreign key from a table to a table of the schema (to itself too).
+struct SchemaGraph {
+  Diagram whole;
+  std::uint32_t nTables = 0;
+};
+
+// The columns of a foreign key, as the model joins them ("a, b"), marked on the table's box.
+void MarkReferences(const SchemaShape& shape, const std::string& columns, DiagramItem& box) {
+  std::string_view rest = columns;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(", ");
+    const std::string_view column = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    const std::string key = NameKey(shape, std::string(column));
+    for (DiagramField& field : box.fields)
+      if (NameKey(shape, field.text) == key) field.reference = true;
+  }
+}
+
+// False when the model lacks a shown type.
+bool ReadSchema(const Model& model, const SchemaShape& shape, SchemaGraph& graph) {
   const ObjectType* tableType = model.FindType(shape.tables.typeId);
   std::vector<const ObjectType*> otherTypes;
   for (const SchemaShape::Boxes& other : shape.others) otherTypes.push_back(model.FindType(other.typeId));
   if (!tableType || std::find(otherTypes.begin(), otherTypes.end(), nullptr) != otherTypes.end())
-    return diagrams;
+    return false;
   const ObjectStore& tables = model.Objects(*tableType);
 
-  Diagram& whole = diagrams.emplace_back();
+  Diagram& whole = graph.whole;
   whole.name = "Whole schema";
   AddBoxes(model, *tableType, shape.tables, whole);
-  // The tables are the first items (each knows its object in the store).
-  const auto tableCount = static_cast<std::uint32_t>(whole.items.size());
+  graph.nTables = static_cast<std::uint32_t>(whole.items.size());
   for (std::size_t i = 0; i < otherTypes.size(); ++i) AddBoxes(model, *otherTypes[i], shape.others[i], whole);
 
   // Tables by the key a foreign key finds them by; the first wins.
   std::unordered_map<std::string, std::uint32_t> byName;
-  byName.reserve(tableCount);
-  for (std::uint32_t t = 0; t < tableCount; ++t) byName.emplace(TableKey(shape, whole.items[t].name), t);
+  byName.reserve(graph.nTables);
+  for (std::uint32_t t = 0; t < graph.nTables; ++t) byName.emplace(NameKey(shape, whole.items[t].name), t);
 
   const ObjectStore* keys = model.NestedStore(*tableType, shape.foreignKeysId);
   const int keysSlot = tables.SlotOf(shape.foreignKeysId);
   const int referenced = keys ? keys->SlotOf(shape.referencedTableId) : -1;
   const int referencedSchema = keys && shape.referencedSchemaId ? keys->SlotOf(shape.referencedSchemaId) : -1;
-  std::vector<std::uint32_t> parent(tableCount), degree(tableCount, 0);
-  std::iota(parent.begin(), parent.end(), 0u);
-  for (std::uint32_t t = 0; keys && keysSlot >= 0 && t < tableCount; ++t) {
+  const int columns = keys && shape.foreignKeyColumnsId ? keys->SlotOf(shape.foreignKeyColumnsId) : -1;
+  for (std::uint32_t t = 0; keys && keysSlot >= 0 && t < graph.nTables; ++t) {
     const Cell range = tables.Get(whole.items[t].object, keysSlot);
     if (range.kind() != Cell::kNested) continue;
     for (std::uint32_t j = 0; j < range.NestedCount(); ++j) {
+      const std::size_t k = range.NestedBegin() + j;
+      if (columns >= 0) MarkReferences(shape, TextAt(*keys, k, columns), whole.items[t]);
       std::string key;
-      if (referencedSchema >= 0 && TextAt(*keys, range.NestedBegin() + j, referencedSchema) != shape.schema)
-        continue;
-      if (!ReferenceKey(shape, TextAt(*keys, range.NestedBegin() + j, referenced), key)) continue;
-      auto it = byName.find(key);
-      if (it == byName.end()) continue;
-      whole.lines.push_back({t, it->second});
-      if (it->second == t) continue;
-      ++degree[t];
-      ++degree[it->second];
-      parent[Root(parent, t)] = Root(parent, it->second);
+      if (referencedSchema >= 0 && TextAt(*keys, k, referencedSchema) != shape.schema) continue;
+      if (!ReferenceKey(shape, TextAt(*keys, k, referenced), key)) continue;
+      if (auto it = byName.find(key); it != byName.end()) whole.lines.push_back({t, it->second});
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape) {
+  std::vector<Diagram> diagrams;
+  SchemaGraph graph;
+  if (!ReadSchema(model, shape, graph)) return diagrams;
+  const std::uint32_t tableCount = graph.nTables;
+  std::vector<std::uint32_t> parent(tableCount), degree(tableCount, 0);
+  std::iota(parent.begin(), parent.end(), 0u);
+  for (const DiagramLine& line : graph.whole.lines) {
+    if (line.from == line.to) continue;  // a table's key to itself joins nothing
+    ++degree[line.from];
+    ++degree[line.to];
+    parent[Root(parent, line.from)] = Root(parent, line.to);
+  }
+  diagrams.push_back(std::move(graph.whole));
 
   // Groups in the order of their first tables; each keeps its tables in the schema's order.
   std::vector<std::uint32_t> groupOf(tableCount, UINT32_MAX);
@@ -209,6 +246,40 @@ std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape
   return diagrams;
 }
 
+std::vector<Diagram> TableDiagrams(const Model& model, const SchemaShape& shape) {
+  std::vector<Diagram> diagrams;
+  SchemaGraph graph;
+  if (!ReadSchema(model, shape, graph)) return diagrams;
+  const Diagram& whole = graph.whole;
+  // The lines at each table, in the schema's order of foreign keys.
+  std::vector<std::vector<std::uint32_t>> linesAt(graph.nTables);
+  for (std::uint32_t l = 0; l < whole.lines.size(); ++l) {
+    linesAt[whole.lines[l].from].push_back(l);
+    if (whole.lines[l].to != whole.lines[l].from) linesAt[whole.lines[l].to].push_back(l);
+  }
+  std::unordered_map<std::uint32_t, std::uint32_t> position;  // table -> item
+  for (std::uint32_t t = 0; t < graph.nTables; ++t) {
+    if (linesAt[t].empty()) continue;
+    Diagram& diagram = diagrams.emplace_back();
+    diagram.name = whole.items[t].name;
+    diagram.items.push_back(whole.items[t]);
+    position.clear();
+    position.emplace(t, 0);
+    // The tables it refers to, then the tables that refer to it: each once, with its keys.
+    for (const bool bReferred : {true, false})
+      for (const std::uint32_t l : linesAt[t]) {
+        const DiagramLine& line = whole.lines[l];
+        if ((line.from == t) != bReferred) continue;
+        const std::uint32_t other = bReferred ? line.to : line.from;
+        if (position.emplace(other, static_cast<std::uint32_t>(diagram.items.size())).second)
+          diagram.items.push_back(BoxAtDetail(whole.items[other], DiagramDetail::kKeysOnly));
+      }
+    for (const std::uint32_t l : linesAt[t])
+      diagram.lines.push_back({position.at(whole.lines[l].from), position.at(whole.lines[l].to)});
+  }
+  return diagrams;
+}
+
 namespace sqlite {
 
 namespace {
@@ -220,16 +291,22 @@ std::shared_ptr<const SchemaShape> Shape() {
   shape->others = {{kTypeView, kViewName, kViewColumns, kViewColumnName, kViewColumnDeclaredType, 0}};
   shape->foreignKeysId = kTableForeignKeys;
   shape->referencedTableId = kForeignKeyTable;
+  shape->foreignKeyColumnsId = kForeignKeyFrom;
   shape->reference = SchemaShape::Reference::kFoldedName;
   return shape;
 }
 
 }  // namespace
 
-void AddSchemaDiagramType(Model& model) {
-  ObjectType diagram = SchemaDiagramType(model.types, kTypeDiagram, Shape());
+void AddSchemaDiagramTypes(Model& model) {
+  const std::shared_ptr<const SchemaShape> shape = Shape();
+  // Each type is made before it is added: adding may move the types it copies.
+  ObjectType diagram = SchemaDiagramType(model.types, kTypeDiagram, shape, SchemaPictures::kWholeAndGroups);
   model.types.push_back(std::move(diagram));
-  model.categories.push_back({"Diagrams", kCategoryDiagrams, {kTypeDiagram}});
+  ObjectType tableDiagram =
+      SchemaDiagramType(model.types, kTypeTableDiagram, shape, SchemaPictures::kEachTable);
+  model.types.push_back(std::move(tableDiagram));
+  model.categories.push_back({"Diagrams", kCategoryDiagrams, {kTypeDiagram, kTypeTableDiagram}});
 }
 
 std::vector<Diagram> SchemaDiagrams(const Model& model) { return modelhost::SchemaDiagrams(model, *Shape()); }

@@ -41,30 +41,38 @@ struct SchemaShape {
   // In a foreign key: the schema of the table it refers to (0: the reference says); a key to
   // another schema's table is left out.
   std::int32_t referencedSchemaId = 0;
+  std::int32_t foreignKeyColumnsId = 0;  // in a foreign key: its columns, joined by ", " (0: none)
   Reference reference = Reference::kFoldedName;
   std::string
       schema;  // the tables' schema, when references name one: a key to another schema's table is left out
 };
 
-// A picture type "Diagram" of id `id` whose tree shows the shape's types (found among `types`,
-// which the shape's types must be in) and whose diagrams are drawn from them.
+// A picture type of id `id` whose tree shows the shape's types (found among `types`, which the
+// shape's types must be in) and whose diagrams are drawn from them: "Diagram" (SchemaDiagrams) or
+// "Table Diagram" (TableDiagrams).
 ObjectType SchemaDiagramType(const std::vector<ObjectType>& types, std::int32_t id,
-                             std::shared_ptr<const SchemaShape> shape);
+                             std::shared_ptr<const SchemaShape> shape, SchemaPictures pictures);
 
 // The diagrams of a schema: "Whole schema" first, with every table, then every object of the other
 // shown types (parts of other objects left out); then one per group of at least two tables joined by foreign
 // keys (a table's foreign key to itself joins nothing), named after the group's table with most foreign keys
 // to and from it (the first in the schema on a tie), in the schema's order of their first tables. Boxes list
-// columns with their types; key columns are marked. One line per foreign key whose table is on
-// the diagram. None when the model lacks a shown type. Reads what it needs from the model's
-// source: throws ModelError when that fails.
+// columns with their types; key columns are marked, and so are the columns of foreign keys. One line per
+// foreign key whose table is on the diagram. None when the model lacks a shown type. Reads what it needs
+// from the model's source: throws ModelError when that fails.
 std::vector<Diagram> SchemaDiagrams(const Model& model, const SchemaShape& shape);
+
+// One diagram per table with a foreign key to or from a table of the schema (itself included), in the
+// schema's order, named after the table: the table with every column first, then the tables it refers to,
+// then those that refer to it (each once, with its key columns only, BoxAtDetail), and one line per
+// foreign key of the table and per foreign key to it. Throws as SchemaDiagrams.
+std::vector<Diagram> TableDiagrams(const Model& model, const SchemaShape& shape);
 
 namespace sqlite {
 
-// Adds category Diagrams with object type Diagram, whose tree shows Table and View. Call before
-// Model::Finish, after Table and View were added.
-void AddSchemaDiagramType(Model& model);
+// Adds category Diagrams with the picture types Diagram and Table Diagram, whose trees show Table
+// and View. Call before Model::Finish, after Table and View were added.
+void AddSchemaDiagramTypes(Model& model);
 
 // The diagrams of a SQLite schema: tables and views, a foreign key's table matched by name
 // without regard to ASCII case.

@@ -17,7 +17,8 @@ enum : std::int32_t {
   kKindFunction = 50,
   kKindEnum = 60,
   kKindDomain = 70,
-  kKindDiagram = 80,  // a picture type; its tree shows the schema's Table, View and Materialized View
+  kKindDiagram = 80,       // a picture type; its tree shows the schema's Table, View and Materialized View
+  kKindTableDiagram = 90,  // a picture type with the same tree: one diagram per table
 };
 
 enum : std::int32_t {

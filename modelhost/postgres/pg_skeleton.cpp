@@ -41,6 +41,7 @@ std::shared_ptr<const SchemaShape> DiagramShape(const std::string& schema, std::
         {categoryId + kind, name, columns, columns + kViewColumnName, columns + kViewColumnType, 0});
   shape->foreignKeysId = kTableForeignKeys;
   shape->referencedTableId = kForeignKeyTable;
+  shape->foreignKeyColumnsId = kForeignKeyColumns;
   // The catalogue prints the referenced table qualified, as regclass text with only pg_catalog on
   // the search path.
   shape->reference = SchemaShape::Reference::kQualifiedName;
@@ -53,7 +54,7 @@ std::shared_ptr<const SchemaShape> DiagramShape(const std::string& schema, std::
 void AddSchema(Model& model, const std::string& name, std::int32_t categoryId) {
   Category category{name, categoryId, {}};
   for (std::int32_t kind : {kKindTable, kKindView, kKindMaterializedView, kKindSequence, kKindFunction,
-                            kKindEnum, kKindDomain, kKindDiagram})
+                            kKindEnum, kKindDomain, kKindDiagram, kKindTableDiagram})
     category.typeIds.push_back(categoryId + kind);
   model.categories.push_back(std::move(category));
 
@@ -125,9 +126,13 @@ void AddSchema(Model& model, const std::string& name, std::int32_t categoryId) {
                        {Leaf("Name", kDomainConstraintName), Leaf("Definition", kDomainConstraintDefinition),
                         Leaf("Comment", kDomainConstraintComment)})}));
   // The type is made before it is added: adding may move the types it copies.
+  const std::shared_ptr<const SchemaShape> shape = DiagramShape(name, categoryId);
   ObjectType diagram =
-      SchemaDiagramType(model.types, categoryId + kKindDiagram, DiagramShape(name, categoryId));
+      SchemaDiagramType(model.types, categoryId + kKindDiagram, shape, SchemaPictures::kWholeAndGroups);
   model.types.push_back(std::move(diagram));
+  ObjectType tableDiagram =
+      SchemaDiagramType(model.types, categoryId + kKindTableDiagram, shape, SchemaPictures::kEachTable);
+  model.types.push_back(std::move(tableDiagram));
 }
 
 }  // namespace modelhost::pg

@@ -14,7 +14,8 @@ enum : std::int32_t {
   kTypeView = 20,
   kTypeIndex = 30,
   kTypeTrigger = 40,
-  kTypeDiagram = 50,  // its tree's children are Table and View, ids kTypeTable and kTypeView
+  kTypeDiagram = 50,       // its tree's children are Table and View, ids kTypeTable and kTypeView
+  kTypeTableDiagram = 60,  // the same tree
 
   // Table
   kTableName = 101,

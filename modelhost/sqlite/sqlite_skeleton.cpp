@@ -72,7 +72,7 @@ Model SkeletonModel(const std::string& name) {
                {Leaf("Name", kTriggerName, kValueText), Leaf("Table", kTriggerTable, kValueText),
                 Leaf("Timing", kTriggerTiming, kValueText), Leaf("Event", kTriggerEvent, kValueText),
                 Leaf("SQL", kTriggerSql, kValueText), Leaf("Comment", kTriggerComment, kValueText)}));
-  AddSchemaDiagramType(model);
+  AddSchemaDiagramTypes(model);
   model.Finish();
   return model;
 }
