@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "modelhost/diagram/diagram_pictures.h"
 #include "modelhost/host/host.h"
+#include "quillet/library/direct_run.h"
 
 namespace default_template {
 
@@ -175,9 +177,34 @@ SPropertyPaths PropertyPaths(const modelhost::Model& model, const modelhost::Obj
 
 std::string Objects(std::size_t n) { return std::to_string(n) + (n == 1 ? " object" : " objects"); }
 
+// The properties a picture section of a schema's diagrams ticks for the objects of its pictures,
+// under each shown type (Table, View, ...): in HTML, where each box leads to a page of its object,
+// what the type's own section lists, so that the page is the table's; elsewhere (each object is a
+// page or a block of its own after the picture) its name. Every shown type gets at least its
+// name: the HTML pages of the objects are written only when the tree shows more than one type.
+Json PictureProperties(const modelhost::Model& model, const modelhost::ObjectType& pictureType, bool bFull) {
+  Json properties = Json::array();
+  for (const Property& node : pictureType.root.children) {
+    const modelhost::ObjectType* pShown = model.FindType(node.id);
+    Json listed = bFull && pShown ? PropertyPaths(model, *pShown).listed : Json::array();
+    if (listed.empty())
+      if (const Property* pName = modelhost::FirstLeaf(node)) listed.push_back(pName->name);
+    for (Json& path : listed) {
+      Json under = Json::array({node.name});
+      if (path.is_array())
+        for (Json& step : path) under.push_back(std::move(step));
+      else
+        under.push_back(std::move(path));
+      properties.push_back(std::move(under));
+    }
+  }
+  return properties;
+}
+
 }  // namespace
 
-Json Make(const modelhost::Model& model, const std::string& modelReference, const std::string& outputWord) {
+Json Make(const modelhost::Model& model, const std::string& modelReference, const std::string& outputWord,
+          bool bDiagrams) {
   Json form = Json::object();
   form["comment"] =
       "The default template of the model \"" + model.name +
@@ -215,8 +242,21 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
   std::vector<SListed> listed;
   std::unordered_set<const modelhost::Category*> listedCategories;
   Json leftOut = Json::array();
+  // The pictures of a schema: its diagrams before the type sections, its table diagrams after.
+  const bool bPictures = bDiagrams && ShowsPictures(OutputTypeOfWord(outputWord));
+  std::vector<SListed> overviews, tablePictures;
   for (const auto& [pType, pCategory] : TypesInOrder(model)) {
-    if (pType->picture) continue;
+    if (pType->picture) {
+      if (!bPictures || !pType->schemaShape) continue;  // a model document's pictures are its own to name
+      const std::vector<modelhost::Diagram> diagrams = modelhost::DiagramsOf(model, *pType);
+      if (diagrams.empty() || diagrams.front().items.empty()) continue;
+      const bool bEachTable = pType->schemaPictures == modelhost::SchemaPictures::kEachTable;
+      (bEachTable ? tablePictures : overviews)
+          .push_back(
+              {pType, pCategory, diagrams.size(), PictureProperties(model, *pType, outputWord == "html")});
+      if (pCategory) listedCategories.insert(pCategory);
+      continue;
+    }
     const std::size_t nObjects = model.Objects(*pType).Size();
     if (nObjects == 0) continue;
     SPropertyPaths paths = PropertyPaths(model, *pType);
@@ -235,16 +275,27 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
   const bool bQualify = listedCategories.size() > 1;
 
   Json sections = Json::array();
-  for (auto& [pType, pCategory, nObjects, properties] : listed) {
+  auto add = [&](SListed& entry, const std::string& comment) {
     Json section = Json::object();
-    section["comment"] = Objects(nObjects) +
-                         ". Each entry of \"properties\" is a column (a path for one in a group or a nested "
-                         "table): delete those the report need not show, or the whole section.";
-    nameType(section, *pType);
-    if (bQualify && pCategory) section["name"] = pCategory->name + " / " + pType->name;
-    section["properties"] = std::move(properties);
+    section["comment"] = comment;
+    nameType(section, *entry.pType);
+    if (bQualify && entry.pCategory) section["name"] = entry.pCategory->name + " / " + entry.pType->name;
+    section["properties"] = std::move(entry.properties);
     sections.push_back(std::move(section));
-  }
+  };
+  const std::string pictureComment =
+      " at the most detailed level that fits (every column, keys only, or names only). \"properties\" "
+      "are what the page of each object on a picture shows.";
+  for (SListed& entry : overviews)
+    add(entry, "The whole schema, then each group of tables joined by foreign keys (" +
+                   std::to_string(entry.nObjects) + " pictures)," + pictureComment);
+  for (SListed& entry : listed)
+    add(entry, Objects(entry.nObjects) +
+                   ". Each entry of \"properties\" is a column (a path for one in a group or a nested "
+                   "table): delete those the report need not show, or the whole section.");
+  for (SListed& entry : tablePictures)
+    add(entry, "Each table with a foreign key, with the tables it refers to and those that refer to it (" +
+                   std::to_string(entry.nObjects) + " pictures)," + pictureComment);
   form["sections"] = std::move(sections);
   if (!leftOut.empty()) form["leftOut"] = std::move(leftOut);
   return form;

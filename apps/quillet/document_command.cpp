@@ -1,4 +1,4 @@
-// quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]
+// quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-diagrams] [--no-open]
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,20 +21,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "Usage: quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR] [--no-open]\n"
+    "Usage: quillet document MODEL [--format html|rtf|text|pdf|markdown] [--out DIR]\n"
+    "                        [--no-diagrams] [--no-open]\n"
     "\n"
     "Documents a whole model in one step, with its default template: one section per object\n"
     "type that has objects, every plain property that an object fills a column (long texts\n"
     "last), every nested collection that holds objects a nested table, objects in name order,\n"
     "contents and index on, fonts and colours from the preferences, the document titled with\n"
-    "the model's name. 'quillet template new --model MODEL' writes that template, to trim\n"
-    "it and run it with 'quillet run'.\n"
+    "the model's name. For a database schema (SQLite, PostgreSQL) in HTML, RTF or PDF, the\n"
+    "diagram of the whole schema and its groups of tables comes first, and the diagram of each\n"
+    "table with a foreign key last. 'quillet template new --model MODEL' writes that template,\n"
+    "to trim it and run it with 'quillet run'.\n"
     "\n"
     "  -f, --format TYPE   html (the default), rtf, text, pdf or markdown; csv and txt name text,\n"
     "                      md names markdown (a type\n"
     "                      this build cannot write yet fails with a message)\n"
     "  -o, --out DIR       the folder the report is written to (default: ./NAME-docs, NAME\n"
     "                      being the model's name)\n"
+    "      --no-diagrams   leave the diagrams out\n"
     "      --no-open       do not open the report in the desktop's viewer (also QUILLET_OPEN=none)\n"
     "  -h, --help          show this help\n"
     "\n"
@@ -79,8 +83,10 @@ class CTemporaryFolder {
 
 int Document(std::span<const std::string> args) {
   return cli::Guard("document", [&] {
-    const cli::Args a =
-        cli::Parse(args, {{"--format", "-f", true}, {"--out", "-o", true}, {"--no-open", nullptr, false}});
+    const cli::Args a = cli::Parse(args, {{"--format", "-f", true},
+                                          {"--out", "-o", true},
+                                          {"--no-diagrams", nullptr, false},
+                                          {"--no-open", nullptr, false}});
     if (a.help) {
       std::fputs(kHelp, stdout);
       return cli::kExitOk;
@@ -102,7 +108,7 @@ int Document(std::span<const std::string> args) {
 
     template_json::Json form;
     try {
-      form = default_template::Make(m, "", format);
+      form = default_template::Make(m, "", format, !a.Flag("--no-diagrams"));
     } catch (const template_json::FormError& e) {
       throw cli::InputError("model " + session::ShownModel(modelPath) + ": " + e.what());
     }

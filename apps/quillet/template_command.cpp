@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "Usage: quillet template new --model MODEL [-o FILE.json]\n"
+    "Usage: quillet template new --model MODEL [-o FILE.json] [--no-diagrams]\n"
     "       quillet template dump FILE.qlt [-o FILE.json]\n"
     "       quillet template build FILE.json [--model MODEL] [-o FILE.qlt]\n"
     "       quillet template convert REPORT.kvx --model MODEL [-o FILE.qlt]\n"
@@ -49,18 +49,20 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 Quillet could not read or write the template, 2 bad usage or input.\n";
 
 constexpr const char* kNewHelp =
-    "Usage: quillet template new --model MODEL [-o FILE.json]\n"
+    "Usage: quillet template new --model MODEL [-o FILE.json] [--no-diagrams]\n"
     "\n"
     "Writes the default template of the model in the JSON form: one section per object type\n"
     "that has objects, every plain property that an object fills a column (long texts last),\n"
     "every nested collection that holds objects a nested table, the document titled with the\n"
-    "model's name; \"leftOut\" at the end names the properties no object fills. It is the\n"
-    "template 'quillet document' runs; delete what the report need not show, then 'quillet\n"
-    "template build' and 'quillet run'.\n"
+    "model's name; \"leftOut\" at the end names the properties no object fills. For a database\n"
+    "schema, the diagram of the whole schema and its groups comes first and the diagram of\n"
+    "each table with a foreign key last. It is the template 'quillet document' runs; delete\n"
+    "what the report need not show, then 'quillet template build' and 'quillet run'.\n"
     "\n"
     "  -m, --model MODEL   the model (a SQLite database, an SQL script or a JSON model document)\n"
     "  -o, --out FILE      write to FILE.json (the form names the model relative to it) instead\n"
     "                      of stdout; FILE.qlt writes the built template itself\n"
+    "      --no-diagrams   leave the diagrams out\n"
     "  -h, --help          show this help\n";
 
 constexpr const char* kDumpHelp =
@@ -175,7 +177,8 @@ int Build(std::span<const std::string> args) {
 
 int New(std::span<const std::string> args) {
   return cli::Guard("template new", [&] {
-    const cli::Args a = cli::Parse(args, {{"--model", "-m", true}, {"--out", "-o", true}});
+    const cli::Args a =
+        cli::Parse(args, {{"--model", "-m", true}, {"--out", "-o", true}, {"--no-diagrams", nullptr, false}});
     if (a.help) {
       std::fputs(kNewHelp, stdout);
       return cli::kExitOk;
@@ -200,7 +203,7 @@ int New(std::span<const std::string> args) {
     if (session::IsServerModel(*modelPath)) reference = session::ShownModel(*modelPath);
     template_json::Json form;
     try {
-      form = default_template::Make(model, reference, "html");
+      form = default_template::Make(model, reference, "html", !a.Flag("--no-diagrams"));
     } catch (const template_json::FormError& e) {
       throw cli::InputError("model " + session::ShownModel(*modelPath) + ": " + e.what());
     }

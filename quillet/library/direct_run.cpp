@@ -79,3 +79,8 @@ bool IsOutputTypeBuilt(int nOutputType) {
   RegisterOutputTypes();
   return FindOutputType(nOutputType) && HasGenerator(nOutputType);
 }
+
+bool ShowsPictures(int nOutputType) {
+  RegisterOutputTypes();
+  return PictureFormatFor(nOutputType) != 0;
+}

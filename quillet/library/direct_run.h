@@ -27,3 +27,5 @@ int OutputTypeOfWord(const CString& strWord);
 const char* OutputTypeName(int nOutputType);
 // Whether this build has a generator for the output type.
 bool IsOutputTypeBuilt(int nOutputType);
+// Whether reports of the output type show pictures (the host draws them for it).
+bool ShowsPictures(int nOutputType);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "modelhost/core/loaders.h"
+#include "modelhost/diagram/diagram_detail.h"
 #include "modelhost/diagram/diagram_files.h"
 #include "modelhost/diagram/diagram_graph.h"
 #include "modelhost/diagram/diagram_pictures.h"
@@ -175,6 +176,12 @@ TEST(SchemaDiagrams, WholeSchemaThenOneForEachGroupOfTablesJoinedByForeignKeys) 
   EXPECT_EQ(berth.fields[0].type, "TEXT");
   EXPECT_TRUE(berth.fields[0].key && berth.fields[1].key);
   EXPECT_FALSE(diagrams[0].items[2].fields[1].key);  // ship.name
+  // Columns of foreign keys are marked, whatever the case they are named in.
+  const auto& sailing = diagrams[1].items[2];
+  std::vector<std::string> references;
+  for (const auto& field : sailing.fields)
+    if (field.reference) references.push_back(field.text);
+  EXPECT_EQ(references, (std::vector<std::string>{"port_code", "berth_no"}));
 }
 
 TEST(SchemaDiagrams, CategoryAndTreeOfTheDiagramType) {
@@ -192,6 +199,17 @@ TEST(SchemaDiagrams, CategoryAndTreeOfTheDiagramType) {
     EXPECT_FALSE(c->IsProperty());
   }
   EXPECT_EQ(children, (std::vector<std::string>{"Table", "View"}));
+  // Table Diagram, beside Diagram, has the same tree.
+  ID_OBJECTLong tableDiagram(ids::kTypeTableDiagram);
+  path = {&tableDiagram};
+  EXPECT_TRUE(host.IsPictureObject(path));
+  TreePtr tableTree(host.GetObjectProperties(&tableDiagram));
+  ASSERT_NE(tableTree, nullptr);
+  EXPECT_EQ(tableTree->GetName(), "Table Diagram");
+  std::vector<std::string> tableChildren;
+  for (auto* c = tableTree->GetFirstChild(); c; c = tableTree->GetNextChild())
+    tableChildren.push_back(c->GetName());
+  EXPECT_EQ(tableChildren, children);
   auto* columns = Child(Child(tree.get(), "Table"), "Columns");
   ASSERT_NE(columns, nullptr);
   ID_OBJECTLong columnsId(ids::kTableColumns);
@@ -530,6 +548,210 @@ TEST(DiagramDrawer, LayoutGivesUpAfterItsTimeAndStopsWhenCancelled) {
   TreePtr tree = DiagramTree(host);
   EXPECT_EQ(host.GeneratePictures(tree.get(), 1, "", FALSE), nullptr);
   EXPECT_EQ(host.GetLoadError(), "");
+}
+
+// A diagram of n boxes, each with two key columns, one column of a foreign key and `others`
+// plain columns; a chain of lines.
+Diagram ColumnsDiagram(int n, int others) {
+  Diagram d;
+  d.name = "d";
+  for (int i = 0; i < n; ++i) {
+    modelhost::DiagramItem& item = d.items.emplace_back();
+    item.name = "table_" + std::to_string(i);
+    item.fields.push_back({"id", "INTEGER", true, false});
+    item.fields.push_back({"line", "INTEGER", true, false});
+    item.fields.push_back({"parent", "INTEGER", false, true});
+    for (int c = 0; c < others; ++c)
+      item.fields.push_back({"column_long_name_" + std::to_string(c), "TEXT", false, false});
+  }
+  for (std::uint32_t i = 1; i < static_cast<std::uint32_t>(n); ++i) d.lines.push_back({i, i - 1});
+  return d;
+}
+
+// The boxes' own area in pixels, as the check before the layout adds it up.
+std::int64_t BoxArea(const Diagram& d) {
+  std::int64_t area = 0;
+  for (const auto& item : d.items)
+    area += static_cast<std::int64_t>(std::ceil(modelhost::EstimatedBoxWidth(item) * 96 / 72)) *
+            static_cast<std::int64_t>(std::ceil(modelhost::EstimatedBoxHeight(item) * 96 / 72));
+  return area;
+}
+
+TEST(DiagramDetail, BoxesAtEachLevel) {
+  const Diagram d = ColumnsDiagram(1, 3);
+  const auto texts = [](const modelhost::DiagramItem& item) {
+    std::vector<std::string> t;
+    for (const auto& f : item.fields) t.push_back(f.text);
+    return t;
+  };
+  using modelhost::DiagramDetail;
+  EXPECT_EQ(texts(modelhost::BoxAtDetail(d.items[0], DiagramDetail::kEveryColumn)).size(), 6u);
+  EXPECT_EQ(texts(modelhost::BoxAtDetail(d.items[0], DiagramDetail::kKeysOnly)),
+            (std::vector<std::string>{"id", "line", "parent", "\u2026 3 more"}));
+  EXPECT_TRUE(modelhost::BoxAtDetail(d.items[0], DiagramDetail::kNamesOnly).fields.empty());
+  // Nothing left out, no "more" row.
+  EXPECT_EQ(texts(modelhost::BoxAtDetail(ColumnsDiagram(1, 0).items[0], DiagramDetail::kKeysOnly)),
+            (std::vector<std::string>{"id", "line", "parent"}));
+  EXPECT_EQ(modelhost::NameAtDetail("Whole schema", DiagramDetail::kEveryColumn), "Whole schema");
+  EXPECT_EQ(modelhost::NameAtDetail("Whole schema", DiagramDetail::kKeysOnly), "Whole schema (keys only)");
+  EXPECT_EQ(modelhost::NameAtDetail("Whole schema", DiagramDetail::kNamesOnly), "Whole schema (names only)");
+}
+
+// The level is chosen from the boxes' own area before the layout: the most detailed whose area is
+// within the limit; a diagram whose boxes exceed it even with names only is refused with the
+// numbers, as is one with more objects or lines than a layout may take at any level.
+TEST(DiagramDetail, LevelChosenFromTheBoxAreaBeforeTheLayout) {
+  using modelhost::DiagramDetail;
+  const Diagram d = ColumnsDiagram(20, 12);
+  const std::int64_t full = BoxArea(d), keys = BoxArea(modelhost::AtDetail(d, DiagramDetail::kKeysOnly)),
+                     names = BoxArea(modelhost::AtDetail(d, DiagramDetail::kNamesOnly));
+  ASSERT_LT(names, keys);
+  ASSERT_LT(keys, full);
+  struct Case {
+    const char* name;
+    modelhost::DiagramLimits limits;
+    DiagramDetail detail;
+    std::string why;  // empty: fits
+  };
+  const auto pixels = [](std::int64_t n) {
+    modelhost::DiagramLimits limits;
+    limits.nMaxPixels = n;
+    return limits;
+  };
+  modelhost::DiagramLimits objects, lines, side;
+  objects.nMaxBoxes = 19;
+  lines.nMaxLines = 18;
+  side.nMaxSide = 200;  // the boxes with every column are taller (and wider), those of keys not
+  const Case cases[] = {
+      {"every column at the limit", pixels(full), DiagramDetail::kEveryColumn, ""},
+      {"every column just over", pixels(full - 1), DiagramDetail::kKeysOnly, ""},
+      {"keys at the limit", pixels(keys), DiagramDetail::kKeysOnly, ""},
+      {"keys just over", pixels(keys - 1), DiagramDetail::kNamesOnly, ""},
+      {"names at the limit", pixels(names), DiagramDetail::kNamesOnly, ""},
+      {"names just over", pixels(names - 1), DiagramDetail::kNamesOnly,
+       "the area of the boxes in pixels " + std::to_string(names) + " is beyond the limit of " +
+           std::to_string(names - 1) + ", even with names only"},
+      {"a side", side, DiagramDetail::kKeysOnly, ""},
+      {"objects", objects, DiagramDetail::kEveryColumn, "the number of objects 20 is beyond the limit of 19"},
+      {"lines", lines, DiagramDetail::kEveryColumn, "the number of lines 19 is beyond the limit of 18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const modelhost::DetailChoice choice = modelhost::ChooseDetail(d, c.limits);
+    EXPECT_EQ(choice.bFits, c.why.empty());
+    EXPECT_EQ(choice.strWhyNot, c.why);
+    if (choice.bFits) EXPECT_EQ(choice.detail, c.detail);
+  }
+}
+
+// The boxes' area is only a lower bound of the image's: a layout that comes out too large is drawn
+// again at the next level down, until one fits; the picture's name then says the level.
+TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
+  using modelhost::DiagramDetail;
+  const Diagram d = ColumnsDiagram(10, 1);
+  modelhost::DiagramDrawer drawer;
+  const modelhost::DrawnDiagram names = drawer.Draw(modelhost::AtDetail(d, DiagramDetail::kNamesOnly));
+  ASSERT_TRUE(names.bDrawn);
+  modelhost::DiagramLimits limits;
+  limits.nMaxPixels = std::int64_t{names.nWidth} * names.nHeight;
+  ASSERT_EQ(modelhost::ChooseDetail(d, limits).detail, DiagramDetail::kEveryColumn);
+  DiagramDetail detail = DiagramDetail::kEveryColumn;
+  const modelhost::DrawnDiagram drawn = modelhost::DrawAtDetailThatFits(drawer, d, limits, {}, detail);
+  EXPECT_TRUE(drawn.bDrawn) << drawn.strWhyNot;
+  EXPECT_EQ(detail, DiagramDetail::kNamesOnly);
+  EXPECT_EQ(drawn.nWidth * drawn.nHeight, limits.nMaxPixels);
+  // One pixel less and even names do not fit: refused with the layout's numbers.
+  --limits.nMaxPixels;
+  const modelhost::DrawnDiagram refused = modelhost::DrawAtDetailThatFits(drawer, d, limits, {}, detail);
+  EXPECT_FALSE(refused.bDrawn);
+  EXPECT_EQ(refused.strWhyNot.rfind("the image's pixels ", 0), 0u) << refused.strWhyNot;
+}
+
+// A schema for table diagrams: a table that refers to itself, one referred to by three others
+// (one of them twice), a lone table, and a cycle of two.
+constexpr const char* kNeighbours = R"sql(
+CREATE TABLE employee (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES employee (id), note TEXT);
+CREATE TABLE port (code TEXT PRIMARY KEY, name TEXT, country TEXT);
+CREATE TABLE berth (port_code TEXT REFERENCES port (code), no INTEGER, length REAL, PRIMARY KEY (port_code, no));
+CREATE TABLE sailing (id INTEGER PRIMARY KEY, from_port TEXT REFERENCES port (code),
+  to_port TEXT REFERENCES port (code), departs TEXT);
+CREATE TABLE agent (id INTEGER PRIMARY KEY, port TEXT REFERENCES port (code), phone TEXT);
+CREATE TABLE setting (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE hen (id INTEGER PRIMARY KEY, egg INTEGER REFERENCES egg (id));
+CREATE TABLE egg (id INTEGER PRIMARY KEY, hen INTEGER REFERENCES hen (id), laid TEXT);
+)sql";
+
+TEST(TableDiagrams, EachTableWithTheTablesItRefersToAndThatReferToIt) {
+  const auto model = Load(kNeighbours);
+  const modelhost::ObjectType* type = model->FindType(ids::kTypeTableDiagram);
+  ASSERT_NE(type, nullptr);
+  const std::vector<Diagram> diagrams = modelhost::DiagramsOf(*model, *type);
+  struct Expected {
+    std::vector<std::string> items;
+    std::vector<std::pair<std::string, std::string>> lines;  // from, to
+  };
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  const std::vector<std::pair<std::string, Expected>> expected = {
+      {"employee", {{"employee"}, Lines{{"employee", "employee"}}}},
+      {"port",
+       {{"port", "berth", "sailing", "agent"},
+        Lines{{"berth", "port"}, {"sailing", "port"}, {"sailing", "port"}, {"agent", "port"}}}},
+      {"berth", {{"berth", "port"}, Lines{{"berth", "port"}}}},
+      {"sailing", {{"sailing", "port"}, Lines{{"sailing", "port"}, {"sailing", "port"}}}},
+      {"agent", {{"agent", "port"}, Lines{{"agent", "port"}}}},
+      {"hen", {{"hen", "egg"}, Lines{{"hen", "egg"}, {"egg", "hen"}}}},
+      {"egg", {{"egg", "hen"}, Lines{{"egg", "hen"}, {"hen", "egg"}}}},
+  };
+  ASSERT_EQ(diagrams.size(), expected.size());  // setting, alone, has none
+  for (std::size_t i = 0; i < diagrams.size(); ++i) {
+    const Diagram& d = diagrams[i];
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(d.name, expected[i].first);
+    EXPECT_EQ(ItemNames(d), expected[i].second.items);
+    Lines lines;
+    for (const auto& line : d.lines) lines.emplace_back(d.items[line.from].name, d.items[line.to].name);
+    EXPECT_EQ(lines, expected[i].second.lines);
+    // The table with every column; its neighbours with their keys and a row for the rest.
+    for (std::size_t j = 0; j < d.items.size(); ++j) {
+      const modelhost::DiagramItem& item = d.items[j];
+      std::size_t nKeys = 0;
+      for (const auto& field : item.fields) nKeys += field.key || field.reference;
+      const bool bMore = !item.fields.empty() && item.fields.back().text.rfind("\u2026 ", 0) == 0;
+      EXPECT_EQ(bMore, j > 0 && nKeys < 3) << item.name;
+      if (j == 0) EXPECT_EQ(item.fields.size(), 3u + (item.name == "sailing")) << item.name;
+    }
+  }
+  // The neighbour port shows its key and "… 2 more".
+  ASSERT_EQ(diagrams[2].items[1].fields.size(), 2u);
+  EXPECT_EQ(diagrams[2].items[1].fields[0].text, "code");
+  EXPECT_EQ(diagrams[2].items[1].fields[1].text, "\u2026 2 more");
+}
+
+TEST(TableDiagrams, PicturesNamedAfterTheirTablesWithObjectsOverTheirBoxes) {
+  ModelInterface host(Load(kNeighbours), "");
+  ID_OBJECTLong type(ids::kTypeTableDiagram);
+  TreePtr tree(host.GetObjectProperties(&type));
+  ASSERT_NE(tree, nullptr);
+  Tick(tree.get(), "Table", {"Name"});
+  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  ASSERT_NE(list, nullptr) << host.GetLoadError();
+  ASSERT_EQ(list->nCount, 7);
+  const QLTPictureEntry& port = *list->ppEntries[1];
+  EXPECT_EQ(port.strName, "port");
+  ASSERT_NE(port.pPicture, nullptr);
+  std::vector<std::string> objects;
+  for (const auto& o : port.pPicture->objects) objects.push_back(o.strName);
+  EXPECT_EQ(objects, (std::vector<std::string>{"port", "berth", "sailing", "agent"}));
+  Image image(port.pPicture->metafile);
+  ASSERT_TRUE(image.ok());
+  ExpectRectanglesOverBoxes(*port.pPicture, image);
+  ASSERT_EQ(port.recordSets.size(), 1u);
+  std::vector<std::string> records;
+  for (CQLTRecord* r = port.recordSets[0]->GetFirstRecord(); r; r = port.recordSets[0]->GetNextRecord())
+    records.push_back(r->GetValue(0));
+  EXPECT_EQ(records, objects);
+  for (int i = 0; i < list->nCount; ++i) EXPECT_NE(list->ppEntries[i]->pPicture, nullptr) << i;
+  EXPECT_EQ(host.GetDiagramNotes(), "");
 }
 
 TEST(DiagramFiles, FileNamePartKeepsOnlyPlainCharacters) {
