@@ -166,6 +166,13 @@ ModelSession::~ModelSession() {
   // A run that failed because the model's values could not be read has said only that it failed.
   if (!m_interface->GetLoadError().empty())
     cli::PrintError("quillet: model " + m_interface->GetLoadError() + "\n");
+  // The run's errors name the pictures that were not drawn; the host says why, with the numbers.
+  std::string_view notes = m_interface->GetDiagramNotes();
+  while (!notes.empty()) {
+    const std::size_t end = notes.find('\n');
+    cli::PrintError("quillet: picture not drawn: " + std::string(notes.substr(0, end)) + "\n");
+    notes = end == std::string_view::npos ? std::string_view() : notes.substr(end + 1);
+  }
   m_interface.reset();
   KeepUntilExit(std::move(m_model));
 }

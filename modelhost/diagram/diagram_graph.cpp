@@ -65,6 +65,10 @@ class Graph {
   Graph& operator=(const Graph&) = delete;
   Agraph_t* get() const { return m_g; }
   void LaidOut() { m_bLaidOut = true; }
+  void FreeLayout() {
+    if (m_bLaidOut) gvFreeLayout(m_gvc, m_g);
+    m_bLaidOut = false;
+  }
 
  private:
   GVC_t* m_gvc;
@@ -260,6 +264,43 @@ bool WithinLimitsBeforeLayout(const Diagram& diagram, const DiagramLimits& limit
 
 namespace {
 
+// The dot layout puts every table that only refers to one table side by side in the rank above
+// it, and every box without lines side by side in the top rank: a schema's hubs and its loose
+// tables make images many times wider than tall, and too wide to draw. So boxes whose only line
+// goes to a box with several such are put on one of kStagger ranks in turn (longer edges), and
+// boxes without lines are chained by invisible edges into columns of about the square root of
+// their number.
+constexpr int kStagger = 3;
+// Diagrams of fewer boxes stay downward whatever their shape (a table and those next to it).
+constexpr std::size_t kMinItemsToTurn = 12;
+void Unflatten(Agraph_t* g, const Diagram& diagram, const std::vector<Agnode_t*>& nodes,
+               const std::vector<Agedge_t*>& edges) {
+  std::vector<int> degree(nodes.size(), 0), leaves(nodes.size(), 0);
+  for (const DiagramLine& line : diagram.lines)
+    if (line.from < nodes.size() && line.to < nodes.size() && line.from != line.to) {
+      ++degree[line.from];
+      ++degree[line.to];
+    }
+  for (std::size_t i = 0; i < diagram.lines.size(); ++i) {
+    const DiagramLine& line = diagram.lines[i];
+    if (!edges[i] || line.from == line.to) continue;
+    std::uint32_t hub;
+    if (degree[line.from] == 1)
+      hub = line.to;
+    else if (degree[line.to] == 1)
+      hub = line.from;
+    else
+      continue;
+    if (const int k = leaves[hub]++ % kStagger; k > 0) Set(edges[i], "minlen", std::to_string(k + 1));
+  }
+  std::vector<std::size_t> loose;
+  for (std::size_t n = 0; n < nodes.size(); ++n)
+    if (degree[n] == 0) loose.push_back(n);
+  const auto column = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(loose.size()))));
+  for (std::size_t i = 1; i < loose.size(); ++i)
+    if (i % column != 0) Set(agedge(g, nodes[loose[i - 1]], nodes[loose[i]], nullptr, 1), "style", "invis");
+}
+
 // The layout and the drawing, in the drawing process.
 DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits) {
   DrawnDiagram drawn;
@@ -310,16 +351,39 @@ DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimi
     }
     nodes.push_back(node);
   }
-  for (const DiagramLine& line : diagram.lines) {
+  std::vector<Agedge_t*> edges(diagram.lines.size(), nullptr);
+  for (std::size_t i = 0; i < diagram.lines.size(); ++i) {
+    const DiagramLine& line = diagram.lines[i];
     if (line.from >= nodes.size() || line.to >= nodes.size()) continue;
-    agedge(g, nodes[line.from], nodes[line.to], nullptr, 1);
+    edges[i] = agedge(g, nodes[line.from], nodes[line.to], nullptr, 1);
   }
+  if (!bPlaced) Unflatten(g, diagram, nodes, edges);
 
   // Processor time: what the drawing costs whatever else the machine runs.
   const std::clock_t start = std::clock();
-  if (gvLayout(gvc, g, bPlaced ? "nop" : "dot") != 0)
-    throw std::runtime_error("Graphviz cannot lay out the diagram " + diagram.name + ": " + messages);
-  graph.LaidOut();
+  const auto layOut = [&] {
+    if (gvLayout(gvc, g, bPlaced ? "nop" : "dot") != 0)
+      throw std::runtime_error("Graphviz cannot lay out the diagram " + diagram.name + ": " + messages);
+    graph.LaidOut();
+  };
+  const auto longerSide = [&] {
+    return std::max(GD_bb(g).UR.x - GD_bb(g).LL.x, GD_bb(g).UR.y - GD_bb(g).LL.y);
+  };
+  layOut();
+  // Many boxes in few ranks (tables that all refer to the same few): ranks from left to right
+  // stack them, and the image is as many times less wide, when the first layout was flat.
+  if (!bPlaced && diagram.items.size() > kMinItemsToTurn &&
+      GD_bb(g).UR.x - GD_bb(g).LL.x > 2 * (GD_bb(g).UR.y - GD_bb(g).LL.y)) {
+    const double downward = longerSide();
+    graph.FreeLayout();
+    Set(g, "rankdir", "LR");
+    layOut();
+    if (longerSide() > downward) {
+      graph.FreeLayout();
+      Set(g, "rankdir", "TB");
+      layOut();
+    }
+  }
   const std::clock_t laidOut = std::clock();
   drawn.layoutSeconds = static_cast<double>(laidOut - start) / CLOCKS_PER_SEC;
 

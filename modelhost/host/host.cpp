@@ -152,7 +152,6 @@ BOOL ModelInterface::IsPictureObject(CArray<ID_OBJECT*, ID_OBJECT*>& path) {
 
 QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery, int nPictureFormat,
                                                  const CString& strFolder, BOOL) {
-  m_diagramNotes.clear();
   const ObjectType* type = pQuery ? FindType(pQuery->GetID()) : nullptr;
   if (!type || !type->picture) return nullptr;
   try {

@@ -50,8 +50,8 @@ class ModelInterface final : public CQLTModelObjectInterface {
   // model's source (GetRecordSet then threw). Empty when nothing failed.
   const std::string& GetLoadError() const { return m_loadError; }
   const std::string& GetCurrentTemplate() const { return m_currentTemplate; }
-  // Why diagrams of the last GeneratePictures were not drawn (one line each: the diagram and the
-  // limit it is beyond). Empty when every diagram was drawn.
+  // Why diagrams were not drawn, for every GeneratePictures of this interface (one line each: the
+  // diagram and the limit it is beyond). Empty when every diagram was drawn.
   const std::string& GetDiagramNotes() const { return m_diagramNotes; }
   // The object type or category of an identifier; null when the model has none.
   const ObjectType* FindType(const ID_OBJECT* pID) const;

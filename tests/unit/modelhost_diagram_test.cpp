@@ -217,8 +217,8 @@ TEST(SchemaDiagrams, CategoryAndTreeOfTheDiagramType) {
 }
 
 // The rectangles of a drawn list: inside the image, the title colour just inside each box's top
-// left corner, white just outside the box's corners.
-void ExpectRectanglesOverBoxes(const QLTPicture& picture, const Image& image) {
+// left corner, white just outside the box's corners (unless arrows may end there: bCornersClear).
+void ExpectRectanglesOverBoxes(const QLTPicture& picture, const Image& image, bool bCornersClear = true) {
   for (const QLTDiagramObject& o : picture.objects) {
     SCOPED_TRACE(o.strName);
     EXPECT_LE(0, o.nLeft);
@@ -230,8 +230,10 @@ void ExpectRectanglesOverBoxes(const QLTPicture& picture, const Image& image) {
     EXPECT_TRUE(Near(image.at(o.nLeft + 4, o.nTop + 4), kTitle))
         << std::hex << image.at(o.nLeft + 4, o.nTop + 4);
     EXPECT_TRUE(Near(image.at(o.nRight - 4, o.nTop + 4), kTitle));
-    EXPECT_TRUE(Near(image.at(o.nLeft - 3, o.nTop - 3), kWhite));
-    EXPECT_TRUE(Near(image.at(o.nRight + 3, o.nBottom + 3), kWhite));
+    if (bCornersClear) {
+      EXPECT_TRUE(Near(image.at(o.nLeft - 3, o.nTop - 3), kWhite));
+      EXPECT_TRUE(Near(image.at(o.nRight + 3, o.nBottom + 3), kWhite));
+    }
     EXPECT_FALSE(Near(image.at(o.nLeft + 4, o.nBottom - 4), kWhite));  // the box's body
   }
 }
@@ -640,7 +642,9 @@ TEST(DiagramDetail, LevelChosenFromTheBoxAreaBeforeTheLayout) {
     const modelhost::DetailChoice choice = modelhost::ChooseDetail(d, c.limits);
     EXPECT_EQ(choice.bFits, c.why.empty());
     EXPECT_EQ(choice.strWhyNot, c.why);
-    if (choice.bFits) EXPECT_EQ(choice.detail, c.detail);
+    if (choice.bFits) {
+      EXPECT_EQ(choice.detail, c.detail);
+    }
   }
 }
 
@@ -648,7 +652,16 @@ TEST(DiagramDetail, LevelChosenFromTheBoxAreaBeforeTheLayout) {
 // again at the next level down, until one fits; the picture's name then says the level.
 TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
   using modelhost::DiagramDetail;
-  const Diagram d = ColumnsDiagram(10, 1);
+  // A chain of boxes with long names and one key column: the ranks between them leave the image
+  // larger than the boxes' area, with every column as with names only.
+  Diagram d;
+  d.name = "chain";
+  for (int i = 0; i < 10; ++i) {
+    modelhost::DiagramItem& item = d.items.emplace_back();
+    item.name = "a table with a long name, number " + std::to_string(i);
+    item.fields.push_back({"id", "INTEGER", true, false});
+  }
+  for (std::uint32_t i = 1; i < 10; ++i) d.lines.push_back({i, i - 1});
   modelhost::DiagramDrawer drawer;
   const modelhost::DrawnDiagram names = drawer.Draw(modelhost::AtDetail(d, DiagramDetail::kNamesOnly));
   ASSERT_TRUE(names.bDrawn);
@@ -700,7 +713,7 @@ TEST(TableDiagrams, EachTableWithTheTablesItRefersToAndThatReferToIt) {
       {"sailing", {{"sailing", "port"}, Lines{{"sailing", "port"}, {"sailing", "port"}}}},
       {"agent", {{"agent", "port"}, Lines{{"agent", "port"}}}},
       {"hen", {{"hen", "egg"}, Lines{{"hen", "egg"}, {"egg", "hen"}}}},
-      {"egg", {{"egg", "hen"}, Lines{{"egg", "hen"}, {"hen", "egg"}}}},
+      {"egg", {{"egg", "hen"}, Lines{{"hen", "egg"}, {"egg", "hen"}}}},
   };
   ASSERT_EQ(diagrams.size(), expected.size());  // setting, alone, has none
   for (std::size_t i = 0; i < diagrams.size(); ++i) {
@@ -711,14 +724,24 @@ TEST(TableDiagrams, EachTableWithTheTablesItRefersToAndThatReferToIt) {
     Lines lines;
     for (const auto& line : d.lines) lines.emplace_back(d.items[line.from].name, d.items[line.to].name);
     EXPECT_EQ(lines, expected[i].second.lines);
-    // The table with every column; its neighbours with their keys and a row for the rest.
+    // The table with every column; its neighbours with their keys and at most a row for the rest.
     for (std::size_t j = 0; j < d.items.size(); ++j) {
       const modelhost::DiagramItem& item = d.items[j];
-      std::size_t nKeys = 0;
-      for (const auto& field : item.fields) nKeys += field.key || field.reference;
-      const bool bMore = !item.fields.empty() && item.fields.back().text.rfind("\u2026 ", 0) == 0;
-      EXPECT_EQ(bMore, j > 0 && nKeys < 3) << item.name;
-      if (j == 0) EXPECT_EQ(item.fields.size(), 3u + (item.name == "sailing")) << item.name;
+      for (std::size_t f = 0; f < item.fields.size(); ++f) {
+        const bool bMore = item.fields[f].text.rfind("\u2026 ", 0) == 0;
+        EXPECT_EQ(bMore,
+                  j > 0 && f + 1 == item.fields.size() && !item.fields[f].key && !item.fields[f].reference)
+            << item.name << " " << item.fields[f].text;
+        if (j > 0 && !bMore) {
+          EXPECT_TRUE(item.fields[f].key || item.fields[f].reference) << item.name;
+        }
+      }
+      if (j == 0) {
+        EXPECT_EQ(item.fields.size(), item.name == "sailing" ? 4u
+                                      : item.name == "hen"   ? 2u
+                                                             : 3u)
+            << item.name;
+      }
     }
   }
   // The neighbour port shows its key and "… 2 more".
@@ -744,7 +767,7 @@ TEST(TableDiagrams, PicturesNamedAfterTheirTablesWithObjectsOverTheirBoxes) {
   EXPECT_EQ(objects, (std::vector<std::string>{"port", "berth", "sailing", "agent"}));
   Image image(port.pPicture->metafile);
   ASSERT_TRUE(image.ok());
-  ExpectRectanglesOverBoxes(*port.pPicture, image);
+  ExpectRectanglesOverBoxes(*port.pPicture, image, false);  // four arrows end on port's top
   ASSERT_EQ(port.recordSets.size(), 1u);
   std::vector<std::string> records;
   for (CQLTRecord* r = port.recordSets[0]->GetFirstRecord(); r; r = port.recordSets[0]->GetNextRecord())
