@@ -6,10 +6,11 @@ group_hostile() {
   mkdir -p "$WORK/h"
   # ESC ] 0 ; title BEL (the window's title), ESC [ 2 J (clear the screen), ESC [ 31 m (red).
   name=$(printf '\033]0;PWNED\007\033[2J\033[31mRED')
-  # A column name too long for any box: every diagram of the schema fails before its layout.
+  # A table name too long for any box: every diagram of the schema fails before its layout, even
+  # with names only.
   long=$(printf 'c%.0s' $(seq 1 2000))
-  printf 'CREATE TABLE "%s" (id INTEGER PRIMARY KEY);\nCREATE TABLE child (id INTEGER PRIMARY KEY, p INTEGER REFERENCES "%s" (id), %s TEXT);\n' \
-    "$name" "$name" "$long" >"$WORK/h/model.sql"
+  printf 'CREATE TABLE "%s" (id INTEGER PRIMARY KEY);\nCREATE TABLE %s (id INTEGER PRIMARY KEY, p INTEGER REFERENCES "%s" (id));\n' \
+    "$name" "$long" "$name" >"$WORK/h/model.sql"
   cat >"$WORK/h/diagrams.json" <<JSON
 {
   "document": {"output": "html", "title": "Hostile"},

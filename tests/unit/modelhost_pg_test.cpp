@@ -369,7 +369,9 @@ TEST_F(PostgresModelTest, DiagramsOfEachSchemaWithItsOwnTablesAndKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schema);
     const Category& category = CategoryNamed(*model, c.schema);
-    EXPECT_EQ(category.typeIds.back(), category.id + ids::kKindDiagram);
+    ASSERT_GE(category.typeIds.size(), 2u);
+    EXPECT_EQ(category.typeIds[category.typeIds.size() - 2], category.id + ids::kKindDiagram);
+    EXPECT_EQ(category.typeIds.back(), category.id + ids::kKindTableDiagram);
     const ObjectType* type = model->FindType(category.id + ids::kKindDiagram);
     ASSERT_NE(type, nullptr);
     ID_OBJECTLong id(type->id);
