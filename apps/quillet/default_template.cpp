@@ -254,8 +254,7 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
       (bEachTable ? tablePictures : overviews)
           .push_back(
               {pType, pCategory, diagrams.size(), PictureProperties(model, *pType, outputWord == "html")});
-      if (pCategory) listedCategories.insert(pCategory);
-      continue;
+      continue;  // a category of diagrams alone does not make every name longer
     }
     const std::size_t nObjects = model.Objects(*pType).Size();
     if (nObjects == 0) continue;
