@@ -77,7 +77,13 @@ fi
 CASE="document to HTML matches the golden pages"
 q document "$DB" --format html --out "$WORK/html" --no-open
 expect_status 0
+# Picture pages are compared without the areas' coordinates, which come from the layout.
+mkdir -p "$WORK/picture-pages"
 for page in "$WORK/html"/*.htm; do
+  if grep -q "usemap" "$page"; then
+    sed "s/coords='[^']*'/coords=''/" "$page" >"$WORK/picture-pages/$(basename "$page")"
+    page="$WORK/picture-pages/$(basename "$page")"
+  fi
   same_as_golden "$page" "postgresql-fixture-html/$(basename "$page")"
 done
 python3 "$SOURCE/tests/html_links_check.py" "$WORK/html" >/dev/null || fail "the site has broken links"

@@ -145,8 +145,8 @@ TEST_F(PostgresModelTest, SchemasAreCategoriesWithStableIds) {
   ASSERT_EQ(model.categories.size(), 2u);
   EXPECT_EQ(model.categories[0].name, "Ventes ü");
   EXPECT_EQ(model.categories[1].name, "public");
-  const std::vector<std::string> typeNames{
-      "Table", "View", "Materialized View", "Sequence", "Function", "Enum", "Domain", "Diagram"};
+  const std::vector<std::string> typeNames{"Table", "View",   "Materialized View", "Sequence",     "Function",
+                                           "Enum",  "Domain", "Diagram",           "Table Diagram"};
   for (const Category& c : model.categories) {
     ASSERT_EQ(c.typeIds.size(), typeNames.size());
     for (std::size_t i = 0; i < typeNames.size(); ++i)
