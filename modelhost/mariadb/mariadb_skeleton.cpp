@@ -93,8 +93,8 @@ void AddDatabase(Model& model, const std::string& name, std::int32_t categoryId)
                 Leaf("Schedule", kEventSchedule), Leaf("On Completion", kEventOnCompletion),
                 Leaf("Definition", kEventDefinition), Leaf("Definer", kEventDefiner)}));
   // The type is made before it is added: adding may move the types it copies.
-  ObjectType diagram =
-      SchemaDiagramType(model.types, categoryId + kKindDiagram, DiagramShape(name, categoryId));
+  ObjectType diagram = SchemaDiagramType(model.types, categoryId + kKindDiagram,
+                                         DiagramShape(name, categoryId), SchemaPictures::kWholeAndGroups);
   model.types.push_back(std::move(diagram));
 }
 
