@@ -12,12 +12,12 @@
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/text/gen_csv_target.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 namespace {
 

@@ -17,11 +17,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quillet DESTINATION ${CMAKE_INST
 
 # The program holds the library's code itself (it uses internals no host sees) and links only
 # system libraries, so it needs no RUNPATH; CMake drops the build tree's on installing.
-if(TARGET quillet_app)
-  # Exported too, as Quillet::program, so that a host's build can make template files with it.
-  set_target_properties(quillet_app PROPERTIES EXPORT_NAME program)
-  install(TARGETS quillet_app EXPORT QuilletTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# Exported too, as Quillet::program, so that a host's build can make template files with it.
+set_target_properties(quillet_app PROPERTIES EXPORT_NAME program)
+install(TARGETS quillet_app EXPORT QuilletTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The objects the library and the program load by path when they need them: the reference host's
 # conversion library and the desktop's windows. Each is found in the library folder.
@@ -43,18 +41,15 @@ install(FILES ${PROJECT_BINARY_DIR}/QuilletConfig.cmake ${PROJECT_BINARY_DIR}/Qu
   DESTINATION ${QUILLET_CMAKE_PACKAGE_DIR})
 
 # The manual page: a frame of our own with the commands' help texts, made by running the program.
-set(QUILLET_MAN_FRAME "")
-if(TARGET quillet_app)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(QUILLET_MAN_FRAME ${PROJECT_BINARY_DIR}/man/quillet.1.in)
-  add_custom_command(OUTPUT ${QUILLET_MAN_FRAME}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/man_page.py $<TARGET_FILE:quillet_app>
-      ${PROJECT_SOURCE_DIR}/docs/quillet.1.in ${QUILLET_MAN_FRAME}
-    DEPENDS quillet_app ${PROJECT_SOURCE_DIR}/cmake/man_page.py ${PROJECT_SOURCE_DIR}/docs/quillet.1.in
-    COMMENT "Writing the quillet manual page")
-  add_custom_target(quillet_man ALL DEPENDS ${QUILLET_MAN_FRAME})
-endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(QUILLET_MAN_FRAME ${PROJECT_BINARY_DIR}/man/quillet.1.in)
+add_custom_command(OUTPUT ${QUILLET_MAN_FRAME}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/man_page.py $<TARGET_FILE:quillet_app>
+    ${PROJECT_SOURCE_DIR}/docs/quillet.1.in ${QUILLET_MAN_FRAME}
+  DEPENDS quillet_app ${PROJECT_SOURCE_DIR}/cmake/man_page.py ${PROJECT_SOURCE_DIR}/docs/quillet.1.in
+  COMMENT "Writing the quillet manual page")
+add_custom_target(quillet_man ALL DEPENDS ${QUILLET_MAN_FRAME})
 
 # quillet.pc and the manual page name the prefix the tree is installed under, which
 # `cmake --install --prefix` may change after configuring: they are written at install time.

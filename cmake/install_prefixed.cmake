@@ -25,6 +25,4 @@ quillet_under_prefix(QUILLET_PC_INCLUDEDIR "${QUILLET_INCLUDEDIR}" "\${prefix}")
 quillet_under_prefix(QUILLET_DOCDIR "${QUILLET_DOCDIR}" "${CMAKE_INSTALL_PREFIX}")
 
 quillet_install_configured("${QUILLET_SOURCE_DIR}/cmake/quillet.pc.in" quillet.pc "${QUILLET_LIBDIR}/pkgconfig")
-if(QUILLET_MAN_FRAME)
-  quillet_install_configured("${QUILLET_MAN_FRAME}" quillet.1 "${QUILLET_MANDIR}/man1")
-endif()
+quillet_install_configured("${QUILLET_MAN_FRAME}" quillet.1 "${QUILLET_MANDIR}/man1")

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static CScriptedUIServices* ui = [] {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "quillet/archive.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/template/template.h"
 #include "quillet/template/template_file.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 namespace {
 CScriptedUIServices* InstallQuietServices() {

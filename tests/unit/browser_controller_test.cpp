@@ -10,13 +10,13 @@
 #include <map>
 
 #include "quillet/host/model_host.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/format.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/ui/browser_actions.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {

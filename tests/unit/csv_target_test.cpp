@@ -19,13 +19,13 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/file_io.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/text/gen_csv_target.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 

@@ -10,10 +10,10 @@
 
 #include "quillet/editor/layout_list.h"
 #include "quillet/host/model_host.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 class EditorFixture : public ::testing::Test {

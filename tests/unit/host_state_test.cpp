@@ -6,11 +6,11 @@
 
 #include "quillet/exports.h"
 #include "quillet/host/model_host.h"
+#include "quillet/platform/singletons.h"
 #include "quillet/ui/object_image_list.h"
 #include "quillet/ui/template_use.h"
-#include "quillet/platform/scripted_ui.h"
-#include "quillet/platform/singletons.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/library/output_type_rows.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/resources/string_table.h"
@@ -38,6 +37,7 @@
 #include "quillet/template/template.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;

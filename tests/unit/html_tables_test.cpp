@@ -13,9 +13,9 @@
 
 #include "quillet/generate/gen_data.h"
 #include "quillet/html/gen_html_target.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/test_record_set.h"
 
 namespace fs = std::filesystem;

@@ -19,13 +19,13 @@
 #include "quillet/generate/run_driver.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/output_type_rows.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
 #include "quillet/template/output_type.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -16,10 +16,10 @@
 #include "modelhost/host/host_icons.h"
 #include "quillet/exports.h"
 #include "quillet/host/model_host.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "quillet/pdfgen/gen_pdf_target.h"
-#include "quillet/platform/scripted_ui.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/pdf/pdf_tools.h"
 #include "tests/unit/temp_folder.h"
 

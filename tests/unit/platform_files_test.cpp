@@ -16,7 +16,7 @@
 
 #include "quillet/exceptions.h"
 #include "quillet/platform/file_io.h"
-#include "quillet/platform/scripted_ui.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 

@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "quillet/platform/console_ui.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/terminal_text.h"
 #include "quillet/platform/ui_services.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;

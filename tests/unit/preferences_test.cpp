@@ -23,9 +23,9 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 

@@ -15,12 +15,12 @@
 
 #include "quillet/generate/gen_data.h"
 #include "quillet/host/model_host.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "quillet/ui/run_progress.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace rtf_test {

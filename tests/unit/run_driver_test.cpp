@@ -16,7 +16,6 @@
 #include "quillet/generate/output_types.h"
 #include "quillet/host/model_host.h"
 #include "quillet/library/output_type_rows.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/platform/shell.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
@@ -24,6 +23,7 @@
 #include "quillet/template/template.h"
 #include "quillet/ui/errors_dlg.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "quillet/host/model_host.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/foreign_types.h"
@@ -20,6 +19,7 @@
 #include "quillet/template/template_file.h"
 #include "tests/conversion/counting_conversion.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/temp_folder.h"
 
 namespace {

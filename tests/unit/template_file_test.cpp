@@ -14,11 +14,11 @@
 #include "quillet/host/model_host.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/file_io.h"
-#include "quillet/platform/scripted_ui.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/fake_ui/scripted_ui.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
 

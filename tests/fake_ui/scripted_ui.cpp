@@ -1,4 +1,4 @@
-#include "quillet/platform/scripted_ui.h"
+#include "tests/fake_ui/scripted_ui.h"
 
 namespace {
 
