@@ -26,41 +26,153 @@ enum class EPage {
 };
 
 struct SPageInfo {
-  EPage page;
-  const char* pszTitle;
-  int nItemDialog;  // 0: no item page of this kind
-  int nPrefDialog;  // 0: no preference page of this kind
-  int nPrefGroup;   // the preference group the page's "Apply" copies into the template
-  bool bText, bFont, bBack, bAlign, bDefaultAlign, bLayout, bMacros;
-  const char* pszSample;  // the preference page's sample text
+  EPage page = EPage::Title;
+  const char* pszTitle = "";
+  int nItemDialog = 0;  // 0: no item page of this kind
+  int nPrefDialog = 0;  // 0: no preference page of this kind
+  int nPrefGroup = 0;   // the preference group the page's "Apply" copies into the template
+  bool bText = false, bFont = false, bBack = false, bAlign = false, bDefaultAlign = false, bLayout = false,
+       bMacros = false;
+  const char* pszSample = "";  // the preference page's sample text
   // Control ids of the text box, face and size combos and colour buttons.
-  int nTextId, nFaceId, nSizeId, nForeId, nBackId, nAlignId;
+  int nTextId = 0, nFaceId = 0, nSizeId = 0, nForeId = 0, nBackId = 0, nAlignId = 0;
 };
-// The pages' table, in the order of EPage.
+// The pages' table, in the order of EPage (checked below); a field left out is false or 0.
 inline constexpr SPageInfo kPageTable[] = {
-    //  page, title, item dialog, preference dialog, group, text font back align default layout macros,
-    //  sample, ids: text face size fore back align
-    {EPage::Title, "Title", 165, 204, QLT_PREF_TITLE, true, true, false, false, false, false, true,
-     "Sample Document Title", 1020, 3410, 3426, 1102, 0, 0},
-    {EPage::Header, "Header", 166, 203, QLT_PREF_HEADER, true, true, false, true, false, false, true,
-     "Sample Header Text", 1047, 3410, 3426, 1102, 0, 1023},
-    {EPage::Footer, "Footer", 167, 202, QLT_PREF_FOOTER, true, true, false, true, false, false, true,
-     "Sample Footer Text", 1047, 3410, 3426, 1102, 0, 1023},
-    {EPage::Definition, "Definition", 196, 0, 0, true, false, false, false, false, false, false, "", 1074, 0,
-     0, 0, 0, 0},
-    {EPage::Export, "Export", 212, 213, QLT_PREF_EXPORT, false, false, false, false, false, false, false, "",
-     0, 0, 0, 0, 0, 0},
-    {EPage::Section, "Section", 172, 205, QLT_PREF_SECTION, true, true, true, true, false, true, false,
-     "Sample Section Title", 1054, 3410, 3426, 1102, 1103, 1055},
-    {EPage::Table, "Table", 173, 206, QLT_PREF_TABLE, true, true, true, true, false, false, false,
-     "Sample Table Title", 1059, 3410, 3426, 1102, 1103, 1060},
-    {EPage::ColumnHeader, "Column Header", 207, 208, QLT_PREF_COLUMN_HEADER, true, true, true, true, true,
-     false, false, "Sample Text", 1064, 1082, 1083, 1094, 1095, 1068},
-    {EPage::ColumnCell, "Column Cell", 174, 201, QLT_PREF_COLUMN_CELL, false, true, true, false, false, false,
-     false, "Sample Text", 1072, 1088, 1089, 1070, 1069, 0},
-    {EPage::General, "General", 0, 219, QLT_PREF_ALL, false, false, false, false, false, false, false, "", 0,
-     0, 0, 0, 0, 0},
+    {.page = EPage::Title,
+     .pszTitle = "Title",
+     .nItemDialog = 165,
+     .nPrefDialog = 204,
+     .nPrefGroup = QLT_PREF_TITLE,
+     .bText = true,
+     .bFont = true,
+     .bMacros = true,
+     .pszSample = "Sample Document Title",
+     .nTextId = 1020,
+     .nFaceId = 3410,
+     .nSizeId = 3426,
+     .nForeId = 1102},
+    {.page = EPage::Header,
+     .pszTitle = "Header",
+     .nItemDialog = 166,
+     .nPrefDialog = 203,
+     .nPrefGroup = QLT_PREF_HEADER,
+     .bText = true,
+     .bFont = true,
+     .bAlign = true,
+     .bMacros = true,
+     .pszSample = "Sample Header Text",
+     .nTextId = 1047,
+     .nFaceId = 3410,
+     .nSizeId = 3426,
+     .nForeId = 1102,
+     .nAlignId = 1023},
+    {.page = EPage::Footer,
+     .pszTitle = "Footer",
+     .nItemDialog = 167,
+     .nPrefDialog = 202,
+     .nPrefGroup = QLT_PREF_FOOTER,
+     .bText = true,
+     .bFont = true,
+     .bAlign = true,
+     .bMacros = true,
+     .pszSample = "Sample Footer Text",
+     .nTextId = 1047,
+     .nFaceId = 3410,
+     .nSizeId = 3426,
+     .nForeId = 1102,
+     .nAlignId = 1023},
+    {.page = EPage::Definition,
+     .pszTitle = "Definition",
+     .nItemDialog = 196,
+     .nPrefDialog = 0,
+     .bText = true,
+     .pszSample = "",
+     .nTextId = 1074},
+    {.page = EPage::Export,
+     .pszTitle = "Export",
+     .nItemDialog = 212,
+     .nPrefDialog = 213,
+     .nPrefGroup = QLT_PREF_EXPORT,
+     .pszSample = ""},
+    {.page = EPage::Section,
+     .pszTitle = "Section",
+     .nItemDialog = 172,
+     .nPrefDialog = 205,
+     .nPrefGroup = QLT_PREF_SECTION,
+     .bText = true,
+     .bFont = true,
+     .bBack = true,
+     .bAlign = true,
+     .bLayout = true,
+     .pszSample = "Sample Section Title",
+     .nTextId = 1054,
+     .nFaceId = 3410,
+     .nSizeId = 3426,
+     .nForeId = 1102,
+     .nBackId = 1103,
+     .nAlignId = 1055},
+    {.page = EPage::Table,
+     .pszTitle = "Table",
+     .nItemDialog = 173,
+     .nPrefDialog = 206,
+     .nPrefGroup = QLT_PREF_TABLE,
+     .bText = true,
+     .bFont = true,
+     .bBack = true,
+     .bAlign = true,
+     .pszSample = "Sample Table Title",
+     .nTextId = 1059,
+     .nFaceId = 3410,
+     .nSizeId = 3426,
+     .nForeId = 1102,
+     .nBackId = 1103,
+     .nAlignId = 1060},
+    {.page = EPage::ColumnHeader,
+     .pszTitle = "Column Header",
+     .nItemDialog = 207,
+     .nPrefDialog = 208,
+     .nPrefGroup = QLT_PREF_COLUMN_HEADER,
+     .bText = true,
+     .bFont = true,
+     .bBack = true,
+     .bAlign = true,
+     .bDefaultAlign = true,
+     .pszSample = "Sample Text",
+     .nTextId = 1064,
+     .nFaceId = 1082,
+     .nSizeId = 1083,
+     .nForeId = 1094,
+     .nBackId = 1095,
+     .nAlignId = 1068},
+    {.page = EPage::ColumnCell,
+     .pszTitle = "Column Cell",
+     .nItemDialog = 174,
+     .nPrefDialog = 201,
+     .nPrefGroup = QLT_PREF_COLUMN_CELL,
+     .bFont = true,
+     .bBack = true,
+     .pszSample = "Sample Text",
+     .nTextId = 1072,
+     .nFaceId = 1088,
+     .nSizeId = 1089,
+     .nForeId = 1070,
+     .nBackId = 1069},
+    {.page = EPage::General,
+     .pszTitle = "General",
+     .nItemDialog = 0,
+     .nPrefDialog = 219,
+     .nPrefGroup = QLT_PREF_ALL,
+     .pszSample = ""},
 };
+// Row i describes page kind i, and every kind has its row.
+constexpr bool PageTableInOrder() {
+  int i = 0;
+  for (const SPageInfo& info : kPageTable)
+    if (static_cast<int>(info.page) != i++) return false;
+  return i == static_cast<int>(EPage::General) + 1;
+}
+static_assert(PageTableInOrder(), "the rows of kPageTable follow the order of EPage");
 inline const SPageInfo& PageInfo(EPage page) { return kPageTable[static_cast<int>(page)]; }
 
 // Everything a page may edit; each page uses its own subset.

@@ -73,24 +73,18 @@ class CQLTDocFormat : public CQLTFormat {
   COLORREF GetTitleColor() const { return m_crTitle; }
   void SetTitleColor(COLORREF cr) { m_crTitle = cr; }
 
-  CString& GetHeader() { return m_strHeader; }
-  const CString& GetHeader() const { return m_strHeader; }
   void SetHeader(const CString& s) { m_strHeader = s; }
   LOGFONT* GetHeaderFont() const { return m_pHeaderFont.get(); }
   void SetHeaderFont(const LOGFONT& lf);
   COLORREF GetHeaderColor() const { return m_crHeader; }
   void SetHeaderColor(COLORREF cr) { m_crHeader = cr; }
-  int GetHeaderAlign() const { return m_nHeaderAlign; }
   void SetHeaderAlign(int n) { m_nHeaderAlign = n; }
 
-  CString& GetFooter() { return m_strFooter; }
-  const CString& GetFooter() const { return m_strFooter; }
   void SetFooter(const CString& s) { m_strFooter = s; }
   LOGFONT* GetFooterFont() const { return m_pFooterFont.get(); }
   void SetFooterFont(const LOGFONT& lf);
   COLORREF GetFooterColor() const { return m_crFooter; }
   void SetFooterColor(COLORREF cr) { m_crFooter = cr; }
-  int GetFooterAlign() const { return m_nFooterAlign; }
   void SetFooterAlign(int n) { m_nFooterAlign = n; }
 
   CString& GetDefinition() { return m_strDefinition; }
@@ -218,7 +212,6 @@ class CQLTColFormat : public CQLTFormat {
   void SetHeaderFont(const LOGFONT& lf);
   COLORREF GetHeaderForeColor() const { return m_crHeaderFore; }
   void SetHeaderForeColor(COLORREF cr) { m_crHeaderFore = cr; }
-  COLORREF GetHeaderBackColor() const { return m_crHeaderBack; }
   void SetHeaderBackColor(COLORREF cr) { m_crHeaderBack = cr; }
   int GetAlign() const { return m_nAlign; }
   void SetAlign(int n) { m_nAlign = n; }
@@ -226,7 +219,6 @@ class CQLTColFormat : public CQLTFormat {
   void SetCellFont(const LOGFONT& lf);
   COLORREF GetCellForeColor() const { return m_crCellFore; }
   void SetCellForeColor(COLORREF cr) { m_crCellFore = cr; }
-  COLORREF GetCellBackColor() const { return m_crCellBack; }
   void SetCellBackColor(COLORREF cr) { m_crCellBack = cr; }
 
   CString m_strName;
