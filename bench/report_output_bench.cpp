@@ -112,13 +112,13 @@ void BM_Output(benchmark::State& state) {
 
     std::unique_ptr<CGenTarget> target;
     if (nOutputType == QLT_OUTPUT_HTML)
-      target = std::make_unique<CGenHTMLTarget>(data, &progress);
+      target = std::make_unique<CGenHTMLTarget>(data, SRunContext::Current(&progress));
     else if (nOutputType == QLT_OUTPUT_RTF)
-      target = std::make_unique<CGenRTFTarget>(data, &progress);
+      target = std::make_unique<CGenRTFTarget>(data, SRunContext::Current(&progress));
     else if (nOutputType == QLT_OUTPUT_PDF)
-      target = std::make_unique<CGenPDFTarget>(data, &progress);
+      target = std::make_unique<CGenPDFTarget>(data, SRunContext::Current(&progress));
     else
-      target = std::make_unique<CGenCSVTarget>(data, &progress);
+      target = std::make_unique<CGenCSVTarget>(data, SRunContext::Current(&progress));
     if (!target->Generate()) state.SkipWithError("Generate failed");
     if (const auto* pdf = dynamic_cast<const CGenPDFTarget*>(target.get())) pages = pdf->m_nPageCount;
     // TEXT repeats each object's 30 values on its 3 nested lines; HTML, RTF and PDF write each value

@@ -4,6 +4,7 @@
 
 #include "quillet/generate/macros.h"
 #include "quillet/generate/record_walk.h"
+#include "quillet/host/model_host.h"
 #include "quillet/platform/file_io.h"
 #include "quillet/platform/shell.h"
 #include "quillet/platform/ui_services.h"
@@ -15,15 +16,14 @@ SRunContext SRunContext::Current(CQLTRunProgress* pProgress) {
   context.pPreferences = &CQLTPreferences::Instance();
   context.strOutputFolder = context.pTemplate->GetOutputFolder();
   context.tNow = QLTNow();
+  context.pHost = CQLTModelHost::Instance().GetInterface();
+  context.bMallowHost = g_bMallowHost != 0;
   context.pProgress = pProgress;
   return context;
 }
 
 CGenTarget::CGenTarget(CGenData* pData, const SRunContext& context)
     : m_pData(pData), m_context(context), m_pProgress(context.pProgress), m_tNow(context.tNow) {}
-
-CGenTarget::CGenTarget(CGenData* pData, CQLTRunProgress* pProgress)
-    : CGenTarget(pData, SRunContext::Current(pProgress)) {}
 
 CGenTarget::~CGenTarget() = default;
 

@@ -12,10 +12,9 @@
 
 class CGenTarget {
  public:
-  // Adopts pData; the context's progress window and sink are the caller's.
+  // Adopts pData; the context's progress window and sink are the caller's. A run of the current
+  // template passes SRunContext::Current.
   CGenTarget(CGenData* pData, const SRunContext& context);
-  // The run of the current template: the context of SRunContext::Current.
-  CGenTarget(CGenData* pData, CQLTRunProgress* pProgress);
   virtual ~CGenTarget();
   CGenTarget(const CGenTarget&) = delete;
   CGenTarget& operator=(const CGenTarget&) = delete;
@@ -90,8 +89,8 @@ class CGenTarget {
   bool m_bTooDeep = false;
 };
 
-// Replaces every macro of text in place (see macros.h), at the moment now.
-void ExpandMacros(CString& text, std::time_t now);
+// Replaces every macro of text in place (see macros.h) with its value in the run of context.
+void ExpandMacros(CString& text, const SRunContext& context);
 // TRUE when every character is white space (so TRUE for the empty string).
 BOOL IsBlank(const char* s);
 // The number of cell positions a record set needs when nested record sets are laid out one

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "quillet/generate/gen_target.h"
-#include "quillet/host/model_host.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/template/preferences.h"
 
@@ -84,24 +83,22 @@ CString FormatNow(const char* format, std::time_t now) {
   return CString(buffer, n);
 }
 
-BOOL LookupMacro(const CString& keyword, CString& value, std::time_t now) {
+BOOL LookupMacro(const CString& keyword, CString& value, const SRunContext& context) {
   for (const SMacroRow& row : kMacros) {
     if (row.strKeyword != keyword) continue;
     switch (row.source) {
-      case MacroSource::Model: {
+      case MacroSource::Model:
         // Asked every time: the host may have switched models between two documents.
-        CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
-        value = pHost ? pHost->GetModelName() : CString();
+        value = context.pHost ? context.pHost->GetModelName() : CString();
         break;
-      }
       case MacroSource::Organization:
-        value = CQLTPreferences::Instance().m_strOrganization;
+        value = context.pPreferences ? context.pPreferences->m_strOrganization : CString();
         break;
       case MacroSource::Author:
-        value = CQLTPreferences::Instance().m_strAuthor;
+        value = context.pPreferences ? context.pPreferences->m_strAuthor : CString();
         break;
       case MacroSource::Time:
-        value = FormatNow(row.pszTimeFormat, now);
+        value = FormatNow(row.pszTimeFormat, context.tNow);
         break;
     }
     return TRUE;
@@ -132,7 +129,7 @@ CString GetKeywordByCode(int code) {
 // Copies text into a new string, replacing each recognised macro as it goes: a replaced value is
 // never scanned again, and an unrecognised percent sign is copied and the scan resumes just after
 // it (so "%%Year" keeps the first percent sign and expands the second).
-void ExpandMacros(CString& text, std::time_t now) {
+void ExpandMacros(CString& text, const SRunContext& context) {
   CString result;
   result.reserve(text.size());
   CString name, value;
@@ -146,7 +143,7 @@ void ExpandMacros(CString& text, std::time_t now) {
     while (end < text.size() && end - (percent + 1) < kMaxNameLength && IsNameChar(text[end])) ++end;
     name.assign(text, percent + 1, end - (percent + 1));
 
-    if (!name.empty() && LookupMacro(name, value, now)) {
+    if (!name.empty() && LookupMacro(name, value, context)) {
       result += value;
       pos = end;
     } else {

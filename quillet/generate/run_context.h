@@ -1,10 +1,12 @@
-// What one run hands its generator: the template being run, the preferences, the output folder,
-// the moment of the run, the progress window and where the files go. Generators read these and
-// never the process-wide template or preferences, so that tests and hosts can run them on their own.
+// What one run hands its generator: the template being run, the preferences, the host, the output
+// folder, the moment of the run, the progress window and where the files go. Generators read these
+// and never the process-wide template, preferences or host, so that tests and hosts can run them on
+// their own.
 #pragma once
 
 #include <ctime>
 
+#include "quillet/host_interface.h"
 #include "quillet/platform/output_sink.h"
 #include "quillet/template/preferences.h"
 #include "quillet/template/template.h"
@@ -13,6 +15,12 @@
 struct SRunContext {
   const CQLTTemplate* pTemplate = nullptr;
   const CQLTPreferences* pPreferences = nullptr;
+  // The host the run reads: the model's name for the macros, whether a section's object type is a
+  // picture type. Not owned; null when none is connected.
+  CQLTModelObjectInterface* pHost = nullptr;
+  // The host asked for its own way of reporting pictures (MallowReporting), which the picture
+  // writers follow when they find a diagram's objects and lay out their pages.
+  bool bMallowHost = false;
   // The template's output folder, as the run driver made sure it exists.
   CString strOutputFolder;
   // Where the host drew this run's pictures: a staging folder whose "images" subfolder holds the
@@ -26,6 +34,6 @@ struct SRunContext {
   // generator makes itself.
   COutputSink* pSink = nullptr;
 
-  // The context of a run of the current template with the current preferences, now.
+  // The context of a run of the current template with the current preferences and host, now.
   static SRunContext Current(CQLTRunProgress* pProgress);
 };

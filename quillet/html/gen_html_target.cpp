@@ -32,8 +32,6 @@ constexpr char kTitleText[] = "%1 Quillet - ";
 
 CGenHTMLTarget::CGenHTMLTarget(CGenData* pData, const SRunContext& context) : CGenTarget(pData, context) {}
 
-CGenHTMLTarget::CGenHTMLTarget(CGenData* pData, CQLTRunProgress* pProgress) : CGenTarget(pData, pProgress) {}
-
 CGenHTMLTarget::~CGenHTMLTarget() = default;
 
 BOOL CGenHTMLTarget::Generate() {

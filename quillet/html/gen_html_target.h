@@ -32,7 +32,6 @@ class CGenHTMLTarget : public CGenTarget {
   static constexpr int kFillerCell = 6;
 
   CGenHTMLTarget(CGenData* pData, const SRunContext& context);
-  CGenHTMLTarget(CGenData* pData, CQLTRunProgress* pProgress);
   // Abandons the page being written, if any.
   ~CGenHTMLTarget() override;
 

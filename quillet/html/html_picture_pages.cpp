@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "quillet/generate/record_walk.h"
-#include "quillet/host/model_host.h"
 #include "quillet/html/gen_html_target.h"
 #include "quillet/html/html_text.h"
 #include "quillet/resources/string_ids.h"
@@ -131,7 +130,7 @@ void CGenHTMLTarget::WritePicturePage(const CString& strPage, const QLTPictureEn
     if (!pages[k].pRecordSet) continue;
     const QLTDiagramObject& object = pPicture->objects[k];
     WriteObjectPages(pages[k].pNode, pages[k].pRecordSet,
-                     g_bMallowHost ? object.strDisplayName : object.strName,
+                     m_context.bMallowHost ? object.strDisplayName : object.strName,
                      m_nObjectBase + static_cast<int>(k));
   }
   m_nObjectBase += static_cast<int>(nObjects);
@@ -177,7 +176,7 @@ void CGenHTMLTarget::WriteObjectPages(const CQueryNode* pNode, CQLTRecordSet* pR
   // The object's record: by its key column ignoring case under the Mallow host, else by the text
   // of its first column exactly.
   CQLTRecord* pFound = nullptr;
-  if (g_bMallowHost) {
+  if (m_context.bMallowHost) {
     const int nKey = FindKeyColumn(pNode, pRecordSet);
     if (nKey == -1) {
       WriteNoInformation();

@@ -126,7 +126,7 @@ void CGenHTMLTarget::WriteDocHeader() {
   if (pDoc) {
     Write(BlockCellStart(pDoc->m_nHeaderAlign));
     CString header = pDoc->m_strHeader;
-    ExpandMacros(header, m_tNow);
+    ExpandMacros(header, m_context);
     Write(FormatText(HtmlEscape(header), pDoc->GetHeaderFont(), pDoc->GetHeaderColor()));
   }
   Write("</TD>\n");
@@ -141,7 +141,7 @@ void CGenHTMLTarget::WriteDocFooter() {
   if (pDoc) {
     Write(BlockCellStart(pDoc->m_nFooterAlign));
     CString footer = pDoc->m_strFooter;
-    ExpandMacros(footer, m_tNow);
+    ExpandMacros(footer, m_context);
     Write(FormatText(HtmlEscape(footer), pDoc->GetFooterFont(), pDoc->GetFooterColor()));
   }
   Write("</TD>\n");

@@ -83,7 +83,7 @@ BOOL CGenHTMLTarget::WriteTitlePage() {
   Write("<TD ALIGN=CENTER VALIGN=MIDDLE BGCOLOR=#7aa9d8>\n");
   if (const CQLTDocFormat* pDoc = Template().GetDocumentFormat()) {
     CString title = pDoc->m_strTitle;
-    ExpandMacros(title, m_tNow);
+    ExpandMacros(title, m_context);
     Write(FormatText(HtmlEscape(title), pDoc->GetTitleFont(), pDoc->GetTitleColor()));
   }
   Write("</TD>\n");

@@ -80,7 +80,7 @@ CString CGenMarkdownTarget::WriteHeading(SPage& page, int nLevel, const CString&
 
 void CGenMarkdownTarget::WriteParagraph(SPage& page, const CString& strText) const {
   CString text = strText;
-  ExpandMacros(text, m_tNow);
+  ExpandMacros(text, m_context);
   if (IsBlank(text.c_str())) return;
   // Each line of the text stays a line: a backslash at its end is a line break.
   bool bFirst = true;
@@ -110,7 +110,7 @@ bool CGenMarkdownTarget::WriteReadme() {
   const CQLTDocFormat* pDoc = Template().GetDocumentFormat();
   if (pDoc) {
     CString title = pDoc->m_strTitle;
-    ExpandMacros(title, m_tNow);
+    ExpandMacros(title, m_context);
     if (!IsBlank(title.c_str())) WriteHeading(page, 1, title);
     WriteParagraph(page, pDoc->GetDefinition());
     WriteParagraph(page, pDoc->m_strHeader);

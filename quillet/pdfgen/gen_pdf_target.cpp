@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "quillet/host/model_host.h"
 #include "quillet/pdfgen/pdf_index_order.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/config_store.h"
@@ -59,9 +58,6 @@ CGenPDFTarget::CGenPDFTarget(CGenData* pData, const SRunContext& context) : CGen
   bool bIndex = true;
   if (FBC::GetConfigurationBoolean(g_strSettingsFolder, kIndexSwitch, bIndex)) m_bIndex = bIndex;
 }
-
-CGenPDFTarget::CGenPDFTarget(CGenData* pData, CQLTRunProgress* pProgress)
-    : CGenPDFTarget(pData, SRunContext::Current(pProgress)) {}
 
 CGenPDFTarget::~CGenPDFTarget() = default;
 

@@ -74,7 +74,6 @@ class CGenPDFTarget : public CGenTarget {
   static void PageSize(int nIndex, int& nWidth, int& nHeight);
 
   CGenPDFTarget(CGenData* pData, const SRunContext& context);
-  CGenPDFTarget(CGenData* pData, CQLTRunProgress* pProgress);
   ~CGenPDFTarget() override;
 
   // Writes the document: the stages in order, each stopping the run when it fails or the user

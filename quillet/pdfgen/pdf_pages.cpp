@@ -53,7 +53,7 @@ void CGenPDFTarget::WriteHeader() {
   const CQLTDocFormat& doc = DocFormat();
   CString text = doc.m_strHeader;
   if (text.empty()) return;
-  ExpandMacros(text, m_tNow);
+  ExpandMacros(text, m_context);
   SPdfFont font = SPdfFont::From(doc.m_pHeaderFont.get());
   font.nSize = std::min(font.nSize, kMaxHeaderFooterSize);
   CString options;
@@ -70,7 +70,7 @@ void CGenPDFTarget::WriteFooter(int nPage) {
   CString options;
   CString text = doc.m_strFooter;
   if (!text.empty()) {
-    ExpandMacros(text, m_tNow);
+    ExpandMacros(text, m_context);
     MakeTextOptions(doc.m_nFooterAlign, font, doc.m_crFooter, options);
     const int nFlow = CreateTextflow(text, AsWritten(options));
     m_pdf.fit_textflow(nFlow, 72, 10 + font.nSize, m_nPageWidth - 72, 30 + font.nSize, "");
@@ -92,7 +92,7 @@ BOOL CGenPDFTarget::WriteTitlePage() {
   if (!Step(LoadString(IDS_GENERATING_TITLE_DOCUMENT))) return FALSE;
   const CQLTDocFormat& doc = DocFormat();
   CString strTitle = doc.m_strTitle;
-  ExpandMacros(strTitle, m_tNow);
+  ExpandMacros(strTitle, m_context);
   NewPage(false, false, -1, false);
 
   const CQLTPreferences& prefs = Preferences();

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "quillet/generate/record_walk.h"
-#include "quillet/host/model_host.h"
 #include "quillet/pdf/option_list.h"
 #include "quillet/pdfgen/gen_pdf_target.h"
 #include "quillet/pdfgen/pdf_formats.h"
@@ -36,9 +35,9 @@ const CQueryNode* FindTypeNode(const CQueryNode* pRoot, const ID_OBJECT* pType) 
 // The object's record: under the process-modelling host the first whose key column holds the
 // object's display name, case ignored; otherwise the first whose first column is its name.
 CQLTRecord* FindObjectRecord(CQLTRecordSet* pRecordSet, const CQueryNode* pType,
-                             const QLTDiagramObject& object) {
+                             const QLTDiagramObject& object, bool bMallowHost) {
   if (!pRecordSet || pRecordSet->GetColumnCount() < 1) return nullptr;
-  if (g_bMallowHost) {
+  if (bMallowHost) {
     const int nKey = FindKeyColumn(pType, pRecordSet);
     if (nKey == -1 || pRecordSet->GetColumnType(nKey) == QLT_VALUE_NESTED) return nullptr;
     for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord())
@@ -156,7 +155,7 @@ void CGenPDFTarget::WritePicture(const QLTPictureEntry& entry, int i, const CStr
 
 void CGenPDFTarget::WriteObjectProperties(CQLTRecordSet* pRecordSet, const CQueryNode* pType,
                                           const QLTDiagramObject& object, int nArea) {
-  CQLTRecord* pRecord = FindObjectRecord(pRecordSet, pType, object);
+  CQLTRecord* pRecord = FindObjectRecord(pRecordSet, pType, object, m_context.bMallowHost);
   if (!pRecord) {
     WriteNoInformation();
     m_mapAreaTargets[nArea] = m_nPageCount;
@@ -164,7 +163,7 @@ void CGenPDFTarget::WriteObjectProperties(CQLTRecordSet* pRecordSet, const CQuer
   }
   // Each object begins a page of its own, except under the process-modelling host, whose
   // objects follow one another.
-  if (!g_bMallowHost) NewPage(false, false, -1, false);
+  if (!m_context.bMallowHost) NewPage(false, false, -1, false);
   CString strFirst;
   if (pRecordSet->GetColumnType(0) != QLT_VALUE_NESTED) ReadCellText(pRecord, 0, strFirst);
   AddBookmark(false, strFirst + " " + TableName(pType), false);

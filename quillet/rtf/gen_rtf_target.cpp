@@ -12,8 +12,6 @@
 
 CGenRTFTarget::CGenRTFTarget(CGenData* pData, const SRunContext& context) : CGenTarget(pData, context) {}
 
-CGenRTFTarget::CGenRTFTarget(CGenData* pData, CQLTRunProgress* pProgress) : CGenTarget(pData, pProgress) {}
-
 CGenRTFTarget::~CGenRTFTarget() = default;
 
 CString CGenRTFTarget::GetBaseName() const { return m_pData->m_strTitle + ".rtf"; }

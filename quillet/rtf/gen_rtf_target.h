@@ -42,7 +42,6 @@ class CGenRTFTarget : public CGenTarget {
   static constexpr COLORREF kWhite = 0x00FFFFFF;
 
   CGenRTFTarget(CGenData* pData, const SRunContext& context);
-  CGenRTFTarget(CGenData* pData, CQLTRunProgress* pProgress);
   ~CGenRTFTarget() override;
 
   // Writes the whole document, one progress text per part and per section. The file replaces an

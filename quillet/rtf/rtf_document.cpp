@@ -19,9 +19,9 @@ const CQLTDocFormat& DocumentOf(const CQLTTemplate& tmpl) {
 }
 
 // A header or footer text as one run: macros expanded, escaped, each line break a \par.
-CString PageMarginText(const CString& strText, std::time_t now) {
+CString PageMarginText(const CString& strText, const SRunContext& context) {
   CString text = strText;
-  ExpandMacros(text, now);
+  ExpandMacros(text, context);
   const CString escaped = EscapeRtf(text);
   CString out;
   out.reserve(escaped.size());
@@ -116,10 +116,12 @@ BOOL CGenRTFTarget::WriteHeaderFooter() {
   if (!Step(IDS_GENERATING_HEADER_FOOTER)) return FALSE;
   const CQLTDocFormat& doc = DocumentOf(Template());
   Write("{\\header");
-  WriteRun(doc.m_nHeaderAlign, doc.GetHeaderFont(), doc.m_crHeader, PageMarginText(doc.m_strHeader, m_tNow));
+  WriteRun(doc.m_nHeaderAlign, doc.GetHeaderFont(), doc.m_crHeader,
+           PageMarginText(doc.m_strHeader, m_context));
   Write("{\\par}}\n");
   Write("{\\footer");
-  WriteRun(doc.m_nFooterAlign, doc.GetFooterFont(), doc.m_crFooter, PageMarginText(doc.m_strFooter, m_tNow));
+  WriteRun(doc.m_nFooterAlign, doc.GetFooterFont(), doc.m_crFooter,
+           PageMarginText(doc.m_strFooter, m_context));
   // The page number, centred under the footer text.
   Write("\\par\\qc{{\\field{\\*\\fldinst \\cs16 PAGE  }}}");
   Write("{\\par}}\n");
@@ -134,7 +136,7 @@ BOOL CGenRTFTarget::WriteTitle() {
   Write("\\par }\n\\par \\pard \\qr\\widctlpar\\brdrt\\brdrth\\brdrw30\\brsp20 {");
   // Right-aligned under a thick top border.
   CString title = doc.m_strTitle;
-  ExpandMacros(title, m_tNow);
+  ExpandMacros(title, m_context);
   WriteRun(QLT_ALIGN_RIGHT, doc.GetTitleFont(), doc.m_crTitle,
            "{\\loch\\af5\\hich\\af5\\dbch " + EscapeRtf(title) + "}");
   Write("\n\\par }\n");

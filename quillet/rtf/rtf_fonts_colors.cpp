@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "quillet/generate/record_walk.h"
-#include "quillet/host/model_host.h"
 #include "quillet/platform/codepage.h"
 #include "quillet/rtf/gen_rtf_target.h"
 #include "quillet/rtf/rtf_text.h"
@@ -37,9 +36,8 @@ const char* FamilyKeyword(BYTE nPitchAndFamily) {
   }
 }
 
-// True when the host says section item's object type is a picture (diagram) object.
-bool IsPictureSection(const CQLTTemplateItem& item) {
-  CQLTModelObjectInterface* pHost = CQLTModelHost::Instance().GetInterface();
+// True when the run's host says section item's object type is a picture (diagram) object.
+bool IsPictureSection(const CQLTTemplateItem& item, CQLTModelObjectInterface* pHost) {
   if (!pHost || !item.m_pID) return false;
   CArray<ID_OBJECT*, ID_OBJECT*> path{item.m_pID};
   return pHost->IsPictureObject(path) != 0;
@@ -92,7 +90,7 @@ void CGenRTFTarget::CollectFontsAndColors() {
     const CQueryNode* pRoot = pItem->m_pTree ? pItem->m_pTree->GetRoot() : nullptr;
     // A diagram whose tree shows no object type (a node with properties below it) has no object
     // tables: no section record and no table.
-    if (IsPictureSection(*pItem) && !ShowsAnObjectType(pRoot)) continue;
+    if (IsPictureSection(*pItem, m_context.pHost) && !ShowsAnObjectType(pRoot)) continue;
     if (const auto* pSection = dynamic_cast<const CQLTRepFormat*>(pItem->m_pFormat)) {
       AddFont(pSection->GetFont());
       AddColor(pSection->m_crFore);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "quillet/generate/record_walk.h"
-#include "quillet/host/model_host.h"
 #include "quillet/resources/string_ids.h"
 #include "quillet/resources/string_table.h"
 #include "quillet/rtf/gen_rtf_target.h"
@@ -149,7 +148,7 @@ void CGenRTFTarget::WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* p
   CQLTRecord* pFound = nullptr;
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord && !pFound;
        pRecord = pRecordSet->GetNextRecord()) {
-    if (g_bMallowHost) {
+    if (m_context.bMallowHost) {
       if (m >= 0 && QLTIsPlainValue(pRecord->GetValueType(m)) && pRecord->GetValue(m) == object.strName)
         pFound = pRecord;
     } else if (pRecordSet->GetColumnCount() > 0 && pRecord->GetValueType(0) == QLT_VALUE_TEXT) {
@@ -161,7 +160,7 @@ void CGenRTFTarget::WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* p
 
   const CString value = m >= 0 && QLTIsPlainValue(pFound->GetValueType(m)) ? pFound->GetValue(m) : CString();
   const CString title = TableTitle(pNode);
-  Write(ContentsEntry(3, EscapeRtf(g_bMallowHost ? object.strDisplayName : value) + " " + title));
+  Write(ContentsEntry(3, EscapeRtf(m_context.bMallowHost ? object.strDisplayName : value) + " " + title));
 
   // A two-column property sheet: the property's name, its value by the cell rule of the tables.
   const std::vector<SBoundColumn> bound = BindColumns(pRecordSet, pNode);

@@ -48,6 +48,7 @@ void CQLTTemplate::Clear() {
   m_arrItems.clear();
   m_bSaved = 1;
   m_strTitle.clear();
+  m_treeLayout = QLTTreeLayout::Path;
   SetCurrentTemplateTitle(m_strTitle);
 }
 

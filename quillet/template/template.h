@@ -64,13 +64,16 @@ class CQLTTemplateItem {
   CQLTFormat* m_pFormat;
 };
 
+// The two layouts of a template file's query trees.
+enum class QLTTreeLayout { Level = 0, Path = 2 };
+
 class CQLTTemplate {
  public:
   static CQLTTemplate& Instance();
   CQLTTemplate();
   ~CQLTTemplate();
 
-  // Deletes every item; saved again, title empty. Both this and SetFileName pass the title on to
+  // Deletes every item; saved again, title empty, path layout. Both this and SetFileName pass the title on to
   // the format records (SetCurrentTemplateTitle), which build the default output folder from it.
   void Clear();
   void SetFileName(const CString& strTitle, const CString& strExtension);
@@ -106,6 +109,8 @@ class CQLTTemplate {
 
   // File operations (the template file format).
   BOOL Open();
+  // nLayout 1 saves in the path layout, 2 in the level layout, 0 in the template's own; 1 and 2
+  // become the template's own.
   BOOL Save(int nLayout = 0);
   BOOL ReadTemplateInfo(const CString& strFileName, int& nOutputType, CString& strDefinition);
   // Appends the document item and one section per report of the foreign report file named by the
@@ -118,6 +123,9 @@ class CQLTTemplate {
   CString m_strTitle;
   CString m_strExtension;
   WORD m_nFileVersion = kTemplateFileVersion;
+  // The layout the template's trees were read in, and are written in: a plain save writes a
+  // template back the way it came.
+  QLTTreeLayout m_treeLayout = QLTTreeLayout::Path;
 };
 
 // True when a child of pNode is selected.

@@ -21,8 +21,6 @@ constexpr DWORD kMarkerLevel = 0;
 constexpr DWORD kMarkerNoTree = 1;
 constexpr DWORD kMarkerPath = 2;
 
-QLTTreeLayout g_treeLayout = QLTTreeLayout::Path;
-
 // How the identifiers of one tree are made and what its null id is.
 class CIdContext {
  public:
@@ -301,12 +299,9 @@ void ShowMessage(unsigned nId, const CString& strCause) {
                 MsgIcon::Error);
 }
 
-QLTTreeLayout GetTreeLayout() { return g_treeLayout; }
-void SetTreeLayout(QLTTreeLayout layout) { g_treeLayout = layout; }
-
 CString ReportFolderPath(const CString& strFileName) { return JoinPath(g_strReportDirectory, strFileName); }
 
-void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument) {
+void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument, QLTTreeLayout layout) {
   const CIdContext ids(bDocument);
   WriteID(ar, item.GetID());
   item.GetFormat()->Serialize(ar);
@@ -325,7 +320,7 @@ void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocumen
     ar.WriteDWord(kMarkerNoTree);
     return;
   }
-  if (g_treeLayout == QLTTreeLayout::Level) {
+  if (layout == QLTTreeLayout::Level) {
     ar.WriteDWord(kMarkerLevel);
     WriteLevelTree(ar, *pTree, ids);
   } else {
@@ -334,7 +329,7 @@ void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocumen
   }
 }
 
-std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument) {
+std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument, QLTTreeLayout* pLayout) {
   const CIdContext ids(bDocument);
   IdPtr id = ids.Read(ar);
   std::unique_ptr<CQLTFormat> pFormat;
@@ -347,11 +342,11 @@ std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument)
   std::unique_ptr<CQueryTree> pTree;
   switch (ar.ReadDWord()) {
     case kMarkerLevel:
-      g_treeLayout = QLTTreeLayout::Level;
+      if (pLayout) *pLayout = QLTTreeLayout::Level;
       pTree = ReadLevelTree(ar, ids);
       break;
     case kMarkerPath:
-      g_treeLayout = QLTTreeLayout::Path;
+      if (pLayout) *pLayout = QLTTreeLayout::Path;
       pTree = ReadPathTree(ar, ids);
       break;
     default:
@@ -363,7 +358,8 @@ std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument)
 void WriteTemplateFile(CArchive& ar, const CQLTTemplate& tmpl) {
   ar.WriteWord(kTemplateFileVersion);
   ar.WriteDWord(static_cast<DWORD>(tmpl.GetCount()));
-  for (int i = 0; i < tmpl.GetCount(); ++i) WriteTemplateItem(ar, *tmpl.GetItem(i), i == 0);
+  for (int i = 0; i < tmpl.GetCount(); ++i)
+    WriteTemplateItem(ar, *tmpl.GetItem(i), i == 0, tmpl.m_treeLayout);
 }
 
 BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_t nSize,
@@ -385,7 +381,7 @@ BOOL LoadTemplateBytes(CQLTTemplate& tmpl, const std::uint8_t* pData, std::size_
     const DWORD nCount = ar.ReadDWord();
     bool bWarned = false;
     for (DWORD i = 0; i < nCount; ++i) {
-      std::unique_ptr<CQLTTemplateItem> pItem = ReadTemplateItem(ar, i == 0);
+      std::unique_ptr<CQLTTemplateItem> pItem = ReadTemplateItem(ar, i == 0, &tmpl.m_treeLayout);
       if (!pItem->HasTree()) {
         // Every later item is a section of the document item; without its tree the file is damaged.
         if (i == 0) throw CArchiveException("the document item has no tree");
@@ -418,8 +414,8 @@ BOOL CQLTTemplate::Open() {
 }
 
 BOOL CQLTTemplate::Save(int nLayout) {
-  if (nLayout == 1) g_treeLayout = QLTTreeLayout::Path;
-  if (nLayout == 2) g_treeLayout = QLTTreeLayout::Level;
+  if (nLayout == 1) m_treeLayout = QLTTreeLayout::Path;
+  if (nLayout == 2) m_treeLayout = QLTTreeLayout::Level;
   try {
     CArchive ar;
     WriteTemplateFile(ar, *this);

@@ -5,12 +5,6 @@
 #include "quillet/archive.h"
 #include "quillet/template/template.h"
 
-// The tree layout used for writing. Reading a tree selects the layout it was read in, so a plain
-// save writes a template back the way it came.
-enum class QLTTreeLayout { Level = 0, Path = 2 };
-QLTTreeLayout GetTreeLayout();
-void SetTreeLayout(QLTTreeLayout layout);
-
 // Files with this version word or a newer one are refused (kTemplateFileVersion: format.h).
 constexpr WORD kFirstUnsupportedVersion = kTemplateFileVersion + 1;
 
@@ -20,9 +14,11 @@ constexpr const char* kRenumberingHostName = "Gantry Tarn Data Modeler";
 // Writes the whole file of a template into ar.
 void WriteTemplateFile(CArchive& ar, const CQLTTemplate& tmpl);
 // Writes / reads one item. The document item (index 0) and its tree use our own identifiers;
-// sections and their trees use the host's (ours when no host is connected).
-void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument);
-std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument);
+// sections and their trees use the host's (ours when no host is connected). The tree is written in
+// layout; reading one sets *pLayout (when given) to the layout it was read in.
+void WriteTemplateItem(CArchive& ar, const CQLTTemplateItem& item, bool bDocument, QLTTreeLayout layout);
+std::unique_ptr<CQLTTemplateItem> ReadTemplateItem(CArchive& ar, bool bDocument,
+                                                   QLTTreeLayout* pLayout = nullptr);
 
 // Loads a whole template file from memory into tmpl (its items are replaced), with the messages
 // of Open. The reader behind Open, and what the fuzzer drives.

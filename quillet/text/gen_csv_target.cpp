@@ -112,9 +112,6 @@ CGenCSVTarget::CGenCSVTarget(CGenData* pData, const SRunContext& context) : CGen
   if (const CQLTDocFormat* pDoc = Template().GetDocumentFormat()) m_TextExport = pDoc->GetTextExport();
 }
 
-CGenCSVTarget::CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress)
-    : CGenCSVTarget(pData, SRunContext::Current(pProgress)) {}
-
 CGenCSVTarget::~CGenCSVTarget() = default;
 
 CString CGenCSVTarget::GetBaseName() const {

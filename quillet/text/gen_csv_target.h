@@ -23,7 +23,6 @@ class CGenCSVTarget : public CGenTarget {
  public:
   // Adopts pData (as the base does) and copies the document item's export settings.
   CGenCSVTarget(CGenData* pData, const SRunContext& context);
-  CGenCSVTarget(CGenData* pData, CQLTRunProgress* pProgress);
   ~CGenCSVTarget() override;
 
   // Writes the file; it replaces an earlier report only once it is complete.

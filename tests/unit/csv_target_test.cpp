@@ -237,7 +237,7 @@ class CsvTarget : public ::testing::Test {
     CQLTRunProgress progress;
     progress.Create();
     progress.SetRange(0, pData->GetCount(), 1);
-    CGenCSVTarget target(pData, &progress);
+    CGenCSVTarget target(pData, SRunContext::Current(&progress));
     return target.Generate();
   }
 
@@ -608,7 +608,7 @@ TEST_F(CsvTarget, GeneratesWithoutProgressWindow) {
   SetExport(kTabSingle);
   auto* pData = new CGenData("Sales");
   AddSection(host, {101, 102}, *pData);
-  CGenCSVTarget target(pData, nullptr);
+  CGenCSVTarget target(pData, SRunContext::Current(nullptr));
   EXPECT_EQ(target.GetFileName(), m_temp / "Sales.txt");
   ASSERT_EQ(target.Generate(), TRUE);
   EXPECT_EQ(ReadText(m_temp / "Sales.txt"), "'Table Name'\t'Table Comment'\r\nCustomers\tmain\r\n\r\n\r\n");
@@ -665,7 +665,7 @@ TEST_F(CsvTarget, RetryWritesTheFileOnceItCanBeCreated) {
 
   auto* pData = new CGenData("Sales");
   AddSection(host, {101}, *pData);
-  const BOOL bResult = CGenCSVTarget(pData, nullptr).Generate();
+  const BOOL bResult = CGenCSVTarget(pData, SRunContext::Current(nullptr)).Generate();
   const std::size_t nMessages = pUI->messages.size();
   SetUIServices(std::move(pScripted));
 
@@ -768,7 +768,7 @@ TEST_F(CsvTargetOpen, ReportsAViewerThatCannotStart) {
   ::unsetenv("QUILLET_OPEN");
   SetShellOpenEnabled(true);
 
-  CGenCSVTarget target(new CGenData("Sales"), nullptr);
+  CGenCSVTarget target(new CGenData("Sales"), SRunContext::Current(nullptr));
   EXPECT_EQ(target.Open(), FALSE);
   ASSERT_EQ(m_pUI->messages.size(), 1u);
   EXPECT_EQ(m_pUI->messages[0].strText, "Cannot run the TEXT reader (MS Excel,Notepad, etc)!");

@@ -214,11 +214,11 @@ TEST_F(EditorControllerTest, SaveAsInBothLayouts) {
     QLTTreeLayout layout;
   };
   for (const SCase& c : {SCase{0, QLTTreeLayout::Path}, SCase{1, QLTTreeLayout::Level}}) {
-    SetTreeLayout(c.layout == QLTTreeLayout::Path ? QLTTreeLayout::Level : QLTTreeLayout::Path);
+    Tmpl().m_treeLayout = c.layout == QLTTreeLayout::Path ? QLTTreeLayout::Level : QLTTreeLayout::Path;
     const CString strName = "layout" + std::to_string(c.nType);
     view.files = {SChosenFile{folder / ("other/" + strName), c.nType}};
     EXPECT_TRUE(dlg->OnSaveAs());
-    EXPECT_EQ(GetTreeLayout(), c.layout);
+    EXPECT_EQ(Tmpl().m_treeLayout, c.layout);
     EXPECT_TRUE(std::filesystem::exists(folder / ("other/" + strName + ".qlt")));
     EXPECT_EQ(g_strReportDirectory, folder / "other/");
     EXPECT_EQ(Host().currentTemplate, folder / ("other/" + strName + ".qlt"));

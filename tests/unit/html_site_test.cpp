@@ -340,7 +340,7 @@ TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
                                            << "notes.htm\nimages/photo.jpeg\nSales.htm\n../keep.txt\n";
   std::ofstream(m_site / "Edited.htm") << "a page the user edits";  // the same size
   std::ofstream(m_site / "keep.txt") << "keep";
-  CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
+  CGenHTMLTarget gen(new CGenData("Sales"), SRunContext::Current(nullptr));
   EXPECT_TRUE(gen.Generate());
   EXPECT_EQ(FilesIn(m_site), (std::set<std::string>{".quillet-pages", "Sales.htm", "Components.htm",
                                                     "Title.htm", "Users.htm", "notes.htm", "images",
@@ -394,7 +394,7 @@ TEST_F(HtmlSite, FilesThatCannotBeWritten) {
     const fs::path site = std::string(c.name) == "folder" ? blocker / "Sales" : m_site;
     BuildTemplate(site);
     c.prepare();
-    CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
+    CGenHTMLTarget gen(new CGenData("Sales"), SRunContext::Current(nullptr));
     EXPECT_EQ(gen.Generate(), c.result) << c.name;
     ASSERT_EQ(m_pUI->messages.size(), 1u) << c.name;
     EXPECT_EQ(m_pUI->messages[0].strText, c.message) << c.name;
@@ -477,7 +477,7 @@ TEST_F(HtmlSite, Logo) {
   fs::create_directories(m_site / "company.jpeg");
   m_pUI->messages.clear();
   CQLTPreferences::Instance().SetDefaults();
-  CGenHTMLTarget gen(new CGenData("Sales"), nullptr);
+  CGenHTMLTarget gen(new CGenData("Sales"), SRunContext::Current(nullptr));
   ASSERT_TRUE(gen.OpenPage("logo"));
   gen.WriteLogo();
   gen.ClosePage();

@@ -78,7 +78,7 @@ TEST(HtmlText, EscapeTextWrapsAtTheDocumentWidthThenEscapes) {
   tmpl.SetFileName("T", "qlt");
   tmpl.AddDocument();
   dynamic_cast<CQLTDocFormat*>(tmpl.GetItem(0)->GetFormat())->SetMaxColumnWidth(10);
-  CGenHTMLTarget gen(new CGenData("T"), nullptr);
+  CGenHTMLTarget gen(new CGenData("T"), SRunContext::Current(nullptr));
   EXPECT_EQ(gen.EscapeText("<aaa> bbbb cccc"), "&lt;aaa&gt;\nbbbb cccc");
   EXPECT_EQ(gen.EscapeText("a \"b\""), "a &quot;b&quot;");
   tmpl.Clear();

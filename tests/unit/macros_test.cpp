@@ -38,8 +38,9 @@ class ScopedEnv {
   std::optional<std::string> m_saved;
 };
 
-// Local time is UTC and the moment fixed, the preferences hold a known author and organization,
-// and no host is connected unless a test connects one.
+// Local time is UTC; the run's context has a fixed moment, its own preferences with a known author
+// and organization, and no host unless a test gives it one. The process's preferences and host are
+// not the run's.
 class Macros : public ::testing::Test {
  protected:
   static constexpr std::time_t kNow = 1772888709;  // Saturday 2026-03-07 13:05:09 UTC
@@ -47,17 +48,13 @@ class Macros : public ::testing::Test {
   void SetUp() override {
     m_tz.emplace("TZ", "UTC");
     ::tzset();
-    auto& prefs = CQLTPreferences::Instance();
-    m_savedAuthor = prefs.m_strAuthor;
-    m_savedOrganization = prefs.m_strOrganization;
-    prefs.m_strAuthor = "Jane Roe";
-    prefs.m_strOrganization = "Acme Works";
+    m_prefs.m_strAuthor = "Jane Roe";
+    m_prefs.m_strOrganization = "Acme Works";
+    m_context.pPreferences = &m_prefs;
+    m_context.tNow = kNow;
     Disconnect();
   }
   void TearDown() override {
-    auto& prefs = CQLTPreferences::Instance();
-    prefs.m_strAuthor = m_savedAuthor;
-    prefs.m_strOrganization = m_savedOrganization;
     Disconnect();
     m_tz.reset();
     ::tzset();
@@ -66,14 +63,16 @@ class Macros : public ::testing::Test {
     fake::CurrentInterface() = nullptr;
     CQLTModelHost::Instance().Connect(&fake::NullFactory);
   }
-  static CString Expand(CString text) {
-    ExpandMacros(text, kNow);
+  CString Expand(CString text) const {
+    ExpandMacros(text, m_context);
     return text;
   }
 
+  CQLTPreferences m_prefs;
+  SRunContext m_context;
+
  private:
   std::optional<ScopedEnv> m_tz;
-  CString m_savedAuthor, m_savedOrganization;
 };
 
 TEST_F(Macros, ExpandReplacesKeywordsAndLeavesEverythingElse) {
@@ -115,28 +114,48 @@ TEST_F(Macros, ExpandReplacesKeywordsAndLeavesEverythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CQLTPreferences::Instance().m_strAuthor = c.author;
+    m_prefs.m_strAuthor = c.author;
     EXPECT_EQ(Expand(c.text), c.expected);
   }
 }
 
-TEST_F(Macros, ModelAsksTheHostEveryTime) {
+TEST_F(Macros, ModelAsksTheRunsHostEveryTime) {
   fake::FakeInterface host(fake::SampleModel());
   host.model.name = "Orders";
-  fake::CurrentInterface() = &host;
-  ASSERT_TRUE(CQLTModelHost::Instance().Connect(&fake::Factory));
+  m_context.pHost = &host;
 
   EXPECT_EQ(Expand("%Model"), "Orders");
   host.model.name = "Billing";
   EXPECT_EQ(Expand("%Model %Year"), "Billing 2026");
 }
 
+// The values come from the run's context alone; the context of a run of the current template
+// takes the process's preferences and host when the run starts.
+TEST_F(Macros, TheRunsContextDecidesAndCurrentTakesTheProcessState) {
+  fake::FakeInterface host(fake::SampleModel());
+  host.model.name = "Orders";
+  fake::CurrentInterface() = &host;
+  ASSERT_TRUE(CQLTModelHost::Instance().Connect(&fake::Factory));
+  auto& prefs = CQLTPreferences::Instance();
+  const CString savedAuthor = prefs.m_strAuthor, savedOrganization = prefs.m_strOrganization;
+  prefs.m_strAuthor = "Process Author";
+  prefs.m_strOrganization = "Process Works";
+
+  EXPECT_EQ(Expand("%Author, %Organization, [%Model]"), "Jane Roe, Acme Works, []");
+  CString text = "%Author, %Organization, %Model";
+  ExpandMacros(text, SRunContext::Current(nullptr));
+  EXPECT_EQ(text, "Process Author, Process Works, Orders");
+
+  prefs.m_strAuthor = savedAuthor;
+  prefs.m_strOrganization = savedOrganization;
+}
+
 TEST_F(Macros, LookupClearsTheValueOfAnUnknownKeyword) {
   CString value = "stale";
-  EXPECT_FALSE(LookupMacro("Years", value, kNow));
+  EXPECT_FALSE(LookupMacro("Years", value, m_context));
   EXPECT_EQ(value, "");
-  EXPECT_FALSE(LookupMacro("", value, kNow));
-  EXPECT_TRUE(LookupMacro("MonthF", value, kNow));
+  EXPECT_FALSE(LookupMacro("", value, m_context));
+  EXPECT_TRUE(LookupMacro("MonthF", value, m_context));
   EXPECT_EQ(value, "March");
 }
 
@@ -180,8 +199,9 @@ TEST(MacroTable, RowsInOrderWithTheirCodesAndDescriptions) {
     EXPECT_EQ(description, row.description);
     EXPECT_EQ(code, row.code);
     EXPECT_EQ(GetKeywordByCode(row.code), row.keyword);
+    // A context without preferences or host still knows every keyword.
     CString value;
-    EXPECT_TRUE(LookupMacro(row.keyword, value, 0));
+    EXPECT_TRUE(LookupMacro(row.keyword, value, SRunContext{}));
   }
 }
 

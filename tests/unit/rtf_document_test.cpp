@@ -260,7 +260,7 @@ TEST_F(RtfTest, CancelLeavesTheEarlierReport) {
     progress.Create();
     CGenData* pData = m_pData;
     m_pData = nullptr;
-    CGenRTFTarget target(pData, &progress);
+    CGenRTFTarget target(pData, SRunContext::Current(&progress));
     EXPECT_EQ(target.Generate(), FALSE);
     EXPECT_EQ(m_pUI->statusTexts.size(), static_cast<std::size_t>(nCancelAfter));
     std::vector<std::uint8_t> bytes = ReadWholeFile(folder + "/Doc.rtf");
@@ -278,7 +278,7 @@ TEST_F(RtfTest, FileThatCannotBeCreatedAsksRetryOrCancel) {
   m_pUI->answers = {IDRETRY, IDRETRY, IDCANCEL};
   CGenData* pData = m_pData;
   m_pData = nullptr;
-  CGenRTFTarget target(pData, nullptr);
+  CGenRTFTarget target(pData, SRunContext::Current(nullptr));
   EXPECT_EQ(target.Generate(), FALSE);
   ASSERT_EQ(m_pUI->messages.size(), 3u);
   for (const SRecordedMessage& m : m_pUI->messages) {
@@ -299,7 +299,7 @@ TEST_F(RtfTest, GenerateReplacesTheEarlierReport) {
   AddTablesSection();
   CGenData* pData = m_pData;
   m_pData = nullptr;
-  CGenRTFTarget target(pData, nullptr);
+  CGenRTFTarget target(pData, SRunContext::Current(nullptr));
   EXPECT_EQ(target.ReportPath(), m_temp / "Doc.rtf");
   ASSERT_EQ(target.Generate(), TRUE);
   std::vector<std::uint8_t> bytes = ReadWholeFile(m_temp / "Doc.rtf");
@@ -322,7 +322,7 @@ TEST_F(RtfTest, OpenReportsAViewerThatCannotStart) {
 
   CGenData* pData = m_pData;
   m_pData = nullptr;
-  CGenRTFTarget target(pData, nullptr);
+  CGenRTFTarget target(pData, SRunContext::Current(nullptr));
   const BOOL bFailed = target.Open();
   SetShellOpenEnabled(false);
   const BOOL bOff = target.Open();

@@ -252,7 +252,6 @@ class TemplateFile : public ::testing::Test {
     CQLTModelHost::Instance().Connect(&fake::Factory);
     CQLTPreferences::Instance().SetDefaults();
     SetApplicationName("");
-    SetTreeLayout(QLTTreeLayout::Path);
   }
   void TearDown() override {
     CQLTTemplate::Instance().Clear();
@@ -344,6 +343,29 @@ TEST_F(TemplateFile, LoadsBothLayoutsAndSavesThemBackTheSame) {
     ASSERT_TRUE(t.Save(0));
     EXPECT_EQ(ReadFile(), file);
   }
+  EXPECT_TRUE(ui->messages.empty());
+}
+
+// The layout a file was read in belongs to the template it was read into: reading another file,
+// or another file's information, does not change how it is saved, and a cleared template is
+// written in the path layout whatever was read before.
+TEST_F(TemplateFile, TheLayoutReadBelongsToItsTemplate) {
+  WriteFile(ExpectedLevelFile());
+  ASSERT_TRUE(OpenSample());
+  const Bytes pathFile = ExpectedPathFile();
+  WriteFile(pathFile, "other.qlt");
+  CQLTTemplate other;
+  ASSERT_TRUE(LoadTemplateBytes(other, pathFile.data(), pathFile.size()));
+  int nOutputType = 0;
+  CString strDefinition;
+  ASSERT_TRUE(other.ReadTemplateInfo("other.qlt", nOutputType, strDefinition));
+
+  auto& t = CQLTTemplate::Instance();
+  ASSERT_TRUE(t.Save(0));
+  EXPECT_EQ(ReadFile(), ExpectedLevelFile());
+  BuildTemplate(t);
+  ASSERT_TRUE(t.Save(0));
+  EXPECT_EQ(ReadFile(), pathFile);
   EXPECT_TRUE(ui->messages.empty());
 }
 

@@ -163,7 +163,7 @@ void FromJson(const Json& json, CQLTTemplate& tmpl, const modelhost::Model* pMod
       Fail(p, "expected level or path");
     layout = static_cast<QLTTreeLayout>(n);
   });
-  SetTreeLayout(layout);
+  tmpl.m_treeLayout = layout;
 
   const Json* pSections = o.Find("sections");
   const CPlace sectionsPlace = o.At("sections");

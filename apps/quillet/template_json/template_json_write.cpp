@@ -163,7 +163,7 @@ Json TreeJson(const CQueryTree* pTree, const std::string& where) {
 Json ToJson(const CQLTTemplate& tmpl) {
   Json j = Json::object();
   j["version"] = tmpl.m_nFileVersion;
-  j["treeLayout"] = WordOf(static_cast<int>(GetTreeLayout()), kTreeLayouts);
+  j["treeLayout"] = WordOf(static_cast<int>(tmpl.m_treeLayout), kTreeLayouts);
   if (tmpl.GetCount() == 0) {
     j["document"] = nullptr;
     j["sections"] = Json::array();
