@@ -213,6 +213,7 @@ BOOL PdfReportTest::Run(const std::function<void(CGenPDFTarget&)>& before,
   SRunContext context;
   context.pTemplate = &tmpl;
   context.pPreferences = &CQLTPreferences::Instance();
+  context.pHost = m_pHost.get();
   context.strOutputFolder = tmpl.GetOutputFolder();
   context.strPictureFolder = m_strPictureFolder;
   context.tNow = m_tNow;
