@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "quillet/host/model_host.h"
 #include "quillet/pdfgen/pdf_index_order.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/config_store.h"
