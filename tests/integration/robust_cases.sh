@@ -127,7 +127,8 @@ group_robust() {
   fi
 
   # A model big enough that the run is still working when the signal comes: while it gathers
-  # (nothing written yet) and while it writes (temporaries beside the report).
+  # (nothing written yet) and while it writes (temporaries beside the report). Its diagrams are
+  # left out so that the moments come soon; the drawing's own cancel has cases of its own.
   python3 "$SOURCE/bench/make_schema.py" 2000 "$WORK/big.db" >/dev/null || fail "no big model"
   local format signals moment s
   while IFS='|' read -r format signals moment; do
@@ -137,7 +138,7 @@ group_robust() {
     echo "earlier" >"$WORK/S/big.htm"
     echo "earlier" >"$WORK/S/big.csv"
     before=$(snapshot "$WORK/S")
-    "$QUILLET" document "$WORK/big.db" --format "$format" --out "$WORK/S" --no-open \
+    "$QUILLET" document "$WORK/big.db" --format "$format" --out "$WORK/S" --no-open --no-diagrams \
       >"$WORK/stdout" 2>"$WORK/stderr" &
     pid=$!
     wait_for "$WORK/stderr" "$moment"
