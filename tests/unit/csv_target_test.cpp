@@ -515,7 +515,7 @@ TEST_F(CsvTarget, EmptyNestedBlockLeavesItsWidthInEmptyCells) {
 
   for (bool bDuplicates : {true, false}) {
     const QLTTextExport settings(bDuplicates, QLT_DELIM_OTHER, QLT_QUALIFIER_DOUBLE, "||");
-    CGenCSVTarget target(new CGenData("Sales"), nullptr);
+    CGenCSVTarget target(new CGenData("Sales"), SRunContext::Current(nullptr));
     CSVRows rows = target.BuildRows(pRecordSet.get(), pTree->GetRoot(), settings);
     EXPECT_EQ(rows.m_nColumns, 5);  // Name, two Columns cells, Key Name and Part of the first record
     ASSERT_EQ(rows.m_arrRows.size(), 7u) << "every record keeps at least one line";
@@ -540,7 +540,7 @@ TEST_F(CsvTarget, HeaderOfEmptyNestedTablesComesFromTheTemplate) {
   std::unique_ptr<CQueryTree> pTree(BuildQueryTree(pMop));
   pMop->Release();
   CString header;
-  CGenCSVTarget(new CGenData("Sales"), nullptr)
+  CGenCSVTarget(new CGenData("Sales"), SRunContext::Current(nullptr))
       .BuildHeaderLine(pRecordSet.get(), pTree->GetRoot(), header, kComma);
   EXPECT_EQ(header,
             "\"Table Name\",\"Columns Column Name\",\"Columns Data Type\",\"Keys Key Name\",\"Parts Part\",");
