@@ -175,7 +175,8 @@ TEST_F(ModelHostSqlite, PropertyTreesKeepTheirDocumentedIds) {
   EXPECT_EQ(m.categories[0].typeIds, (std::vector<std::int32_t>{10, 20, 30, 40}));
   EXPECT_EQ(m.categories[1].name, "Diagrams");
   EXPECT_EQ(m.categories[1].id, 2);
-  EXPECT_EQ(m.categories[1].typeIds, (std::vector<std::int32_t>{50}));
+  // Diagram, then Table Diagram.
+  EXPECT_EQ(m.categories[1].typeIds, (std::vector<std::int32_t>{50, 60}));
 
   static const char* kinds[] = {"integer", "real", "text", "boolean", "date", "nested"};
   std::function<void(const Property&, int, std::string&)> outline = [&](const Property& p, int depth,
@@ -187,7 +188,7 @@ TEST_F(ModelHostSqlite, PropertyTreesKeepTheirDocumentedIds) {
   std::string out;
   for (const ObjectType& t : m.types) {
     EXPECT_EQ(t.root.id, t.id);
-    EXPECT_EQ(t.picture, t.id == 50);
+    EXPECT_EQ(t.picture, t.id == 50 || t.id == 60);
     // The diagrams' tree repeats Table's and View's (modelhost_diagram_test.cpp).
     if (!t.picture) outline(t.root, 0, out);
   }
