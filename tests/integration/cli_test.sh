@@ -390,6 +390,8 @@ group_demo() {
     # Every template has its report, or the demo says that its output type is not built yet.
     local report=
     for ext in csv txt htm rtf pdf; do [ -f "$WORK/out/$name/$name.$ext" ] && report=$ext; done
+    # A Markdown site opens at its README.md.
+    [ -f "$WORK/out/$name/README.md" ] && report=md
     [ -n "$report" ] || grep -q "^$name: .* output is not built yet" "$WORK/stdout" ||
       fail "neither a report nor a word about $name"
   done
