@@ -134,7 +134,7 @@ void BM_EditorTreeOfManyTypes(benchmark::State& state) {
     model->types.push_back(std::move(type));
   }
   model->categories.push_back(std::move(category));
-  model->Index();
+  model->Finish();
   modelhost::ModelInterface host(model, "");
 
   for (auto _ : state) {

@@ -167,7 +167,7 @@ int Build(std::span<const std::string> args) {
     std::optional<modelhost::Model> model;
     if (!modelPath.empty()) {
       model = session::LoadModelFile(modelPath);
-      model->Index();
+      model->Finish();
     }
     if (BuildTemplateFile(json, jsonPath, model ? &*model : nullptr, outPath) < 0) return cli::kExitFailed;
     std::printf("template written to %s\n", session::AbsolutePath(outPath).c_str());
@@ -194,7 +194,7 @@ int New(std::span<const std::string> args) {
     }
     session::PrepareProcess();
     modelhost::Model model = session::LoadModelFile(*modelPath);
-    model.Index();
+    model.Finish();
 
     // The form names its model relative to where it is written ("model" is read that way).
     const fs::path folder = session::AbsolutePath(out ? session::FolderOf(*out) : ".");

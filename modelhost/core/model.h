@@ -85,7 +85,6 @@ class Model {
   // by the next call, so a loader can fill one type's store before it reads the next type. A call
   // with no new types does nothing.
   void Finish();
-  void Index() { Finish(); }
   const ObjectType* FindType(std::int32_t id) const;
 
   // The objects of a type of this model.
