@@ -187,7 +187,7 @@ class Reader {
       while (Next(rows)) names.emplace_back(rows.Text(0));
     }
     const std::vector<std::int32_t> ids = SchemaCategoryIds(names);
-    model.types.reserve(names.size() * 6);
+    model.types.reserve(names.size() * 7);
     for (std::size_t i = 0; i < names.size(); ++i) AddDatabase(model, names[i], ids[i]);
     model.Finish();
     m_stores.reserve(ids.size());

@@ -15,7 +15,8 @@ enum : std::int32_t {
   kKindRoutine = 30,
   kKindTrigger = 40,
   kKindEvent = 50,
-  kKindDiagram = 60,  // a picture type; its tree shows the database's Table and View
+  kKindDiagram = 60,       // a picture type; its tree shows the database's Table and View
+  kKindTableDiagram = 70,  // a picture type with the same tree: one diagram per table
 };
 
 enum : std::int32_t {

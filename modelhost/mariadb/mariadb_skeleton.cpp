@@ -12,7 +12,8 @@ namespace modelhost::mariadb {
 namespace {
 
 // Where the diagrams of a database find its tables, views and foreign keys. A foreign key names
-// the referenced table's database and the table in two properties, each as it is.
+// the referenced table's database and the table in two properties, each as it is; a key to another
+// database's table is left out of the pictures (its columns are still marked on the table's box).
 std::shared_ptr<const SchemaShape> DiagramShape(const std::string& database, std::int32_t categoryId) {
   auto shape = std::make_shared<SchemaShape>();
   shape->tables = {categoryId + kKindTable, kTableName, kTableColumns, kColumnName, kColumnType,
@@ -22,6 +23,7 @@ std::shared_ptr<const SchemaShape> DiagramShape(const std::string& database, std
   shape->foreignKeysId = kTableForeignKeys;
   shape->referencedTableId = kForeignKeyTable;
   shape->referencedSchemaId = kForeignKeySchema;
+  shape->foreignKeyColumnsId = kForeignKeyColumns;
   shape->reference = SchemaShape::Reference::kExactName;
   shape->schema = database;
   return shape;
@@ -31,7 +33,8 @@ std::shared_ptr<const SchemaShape> DiagramShape(const std::string& database, std
 
 void AddDatabase(Model& model, const std::string& name, std::int32_t categoryId) {
   Category category{name, categoryId, {}};
-  for (std::int32_t kind : {kKindTable, kKindView, kKindRoutine, kKindTrigger, kKindEvent, kKindDiagram})
+  for (std::int32_t kind :
+       {kKindTable, kKindView, kKindRoutine, kKindTrigger, kKindEvent, kKindDiagram, kKindTableDiagram})
     category.typeIds.push_back(categoryId + kind);
   model.categories.push_back(std::move(category));
 
@@ -92,10 +95,14 @@ void AddDatabase(Model& model, const std::string& name, std::int32_t categoryId)
                {Leaf("Name", kEventName), Leaf("Comment", kEventComment), Leaf("Status", kEventStatus),
                 Leaf("Schedule", kEventSchedule), Leaf("On Completion", kEventOnCompletion),
                 Leaf("Definition", kEventDefinition), Leaf("Definer", kEventDefiner)}));
-  // The type is made before it is added: adding may move the types it copies.
-  ObjectType diagram = SchemaDiagramType(model.types, categoryId + kKindDiagram,
-                                         DiagramShape(name, categoryId), SchemaPictures::kWholeAndGroups);
+  // Each type is made before it is added: adding may move the types it copies.
+  const std::shared_ptr<const SchemaShape> shape = DiagramShape(name, categoryId);
+  ObjectType diagram =
+      SchemaDiagramType(model.types, categoryId + kKindDiagram, shape, SchemaPictures::kWholeAndGroups);
   model.types.push_back(std::move(diagram));
+  ObjectType tableDiagram =
+      SchemaDiagramType(model.types, categoryId + kKindTableDiagram, shape, SchemaPictures::kEachTable);
+  model.types.push_back(std::move(tableDiagram));
 }
 
 }  // namespace modelhost::mariadb

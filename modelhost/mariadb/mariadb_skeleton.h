@@ -10,7 +10,8 @@
 namespace modelhost::mariadb {
 
 // Appends the category of a database and its object types (Table, View, Routine, Trigger, Event,
-// then the picture type Diagram of the database's tables and views), with ids from categoryId.
+// then the picture types Diagram and Table Diagram of the database's tables and views), with ids
+// from categoryId.
 // The model is not finished.
 void AddDatabase(Model& model, const std::string& name, std::int32_t categoryId);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The quillet program on a live MariaDB database: a private server (tests/mariadb_server.sh) with
 # the fixture databases, shown and documented in every format (the model and the CSV compared with
-# golden outputs, the other formats checked with their readers' tools); a template made from the
-# database run on it; and the errors a user sees, which never show a password.
+# golden outputs, the other formats checked with their readers' tools), with the database's
+# diagrams and table diagrams as pictures in HTML, RTF and PDF; a template made from the database run
+# on it; and the errors a user sees, which never show a password.
 #
 # Usage: mariadb_cli_test.sh QUILLET SOURCE_DIR
 # QUILLET_REGENERATE_GOLDEN=1 writes the golden files instead of comparing (review the difference).
@@ -79,6 +80,28 @@ for name in customer measurement order secret 'tab`le &#252;' big_orders archive
   grep -qrF -- "$name" "$WORK/html" || fail "the site does not name $name"
 done
 
+CASE="document to HTML: the database's diagrams first, its table diagrams last, each a picture page"
+# Each picture page's image and the objects of its areas, in order: one page per diagram (the whole
+# schema, the group of customer and order), one per table with a foreign key within the database.
+for page in "$WORK/html"/*[0-9]Diagramsection*.htm "$WORK/html"/*TableDiagramsection*.htm; do
+  [ -f "$page" ] || continue
+  printf '%s' "$(grep -o "<IMG src='images/[^']*'" "$page" | sed "s/.*images\///; s/'$//"):"
+  grep -o "alt='[^']*'" "$page" | sed "s/alt='//; s/'$//" | tr '\n' ' '
+  echo
+done >"$WORK/pictures.txt"
+cat >"$WORK/pictures-expected.txt" <<'PICTURES'
+diagram-1-whole-schema.jpeg:customer measurement order secret tab`le &#252; big_orders customer_names 
+diagram-2-customer.jpeg:customer order 
+diagram-1-customer.jpeg:customer order 
+diagram-2-order.jpeg:order customer 
+diagram-3-tab-le.jpeg:tab`le &#252; 
+PICTURES
+cmp -s "$WORK/pictures-expected.txt" "$WORK/pictures.txt" ||
+  fail "the picture pages differ: $(diff "$WORK/pictures-expected.txt" "$WORK/pictures.txt")"
+for image in "$WORK/html"/images/diagram-*; do
+  [ "$(head -c 3 "$image" | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "$image is not a JPEG image"
+done
+
 CASE="document to RTF and PDF: the readers' tools find the tables"
 q document "$DB" --format rtf --out "$WORK/rtf" --no-open
 expect_status 0
@@ -94,6 +117,18 @@ else
   for name in customer measurement 'tab`le ü' order_total; do
     grep -qF -- "$name" "$WORK/pdf.txt" || fail "the PDF does not name $name"
   done
+  for section in "'Diagram' section" "'Table Diagram' section" "Whole schema"; do
+    grep -qF -- "$section" "$WORK/pdf.txt" || fail "the PDF has no $section"
+  done
+  images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
+  [ "$images" = 5 ] || fail "the PDF has $images pictures, not the 2 diagrams and 3 table diagrams"
+fi
+
+CASE="document to RTF: the 2 diagrams and 3 table diagrams as pictures"
+if [ -n "$rtf" ]; then
+  pictures=$(grep -oE '\\(png|jpeg)blip' "$rtf" | wc -l)
+  [ "$pictures" = 5 ] || fail "the RTF has $pictures pictures, not 5"
+  grep -qF "Table Diagram' section" "$rtf" || fail "the RTF has no Table Diagram section"
 fi
 
 CASE="document to Markdown: a site that reads as GitHub renders it"

@@ -187,7 +187,8 @@ TEST_F(MariadbModelTest, DatabasesAreCategoriesWithStableIds) {
   const Model model = Load(s_server->Uri("shop"));
   EXPECT_EQ(model.name, "shop");
   EXPECT_EQ(Categories(model), "shop");
-  const std::vector<std::string> typeNames{"Table", "View", "Routine", "Trigger", "Event", "Diagram"};
+  const std::vector<std::string> typeNames{"Table", "View",    "Routine",      "Trigger",
+                                           "Event", "Diagram", "Table Diagram"};
   const Category& shop = model.categories[0];
   ASSERT_EQ(shop.typeIds.size(), typeNames.size());
   for (std::size_t i = 0; i < typeNames.size(); ++i)
@@ -379,23 +380,58 @@ TEST_F(MariadbModelTest, FixedReadOnlyQueries) {
   EXPECT_TRUE(transaction);
 }
 
-TEST_F(MariadbModelTest, Diagrams) {
-  const Model model = Load(s_server->Uri(""));
-  const modelhost::ObjectType* diagramType =
-      model.FindType(CategoryNamed(model, "shop").id + ids::kKindDiagram);
-  ASSERT_NE(diagramType, nullptr);
-  ASSERT_TRUE(diagramType->schemaShape);
+// A diagram as "name: box, box (marked columns); from>to, ...", the marks "PK" and "FK".
+std::string Describe(const modelhost::Diagram& diagram) {
+  std::string out = diagram.name + ":";
+  for (std::size_t i = 0; i < diagram.items.size(); ++i) {
+    const modelhost::DiagramItem& item = diagram.items[i];
+    out += (i ? ", " : " ") + item.name + " (";
+    std::string marks;
+    for (const modelhost::DiagramField& field : item.fields)
+      if (field.key || field.reference)
+        marks += (marks.empty() ? "" : " ") + field.text + (field.key ? " PK" : " FK");
+    out += marks + ")";
+  }
+  out += ";";
+  for (const modelhost::DiagramLine& line : diagram.lines)
+    out += " " + std::to_string(line.from) + ">" + std::to_string(line.to);
+  return out;
+}
+
+std::vector<std::string> DiagramsOf(const Model& model, const std::string& database, std::int32_t kind) {
+  const modelhost::ObjectType* type = model.FindType(CategoryNamed(model, database).id + kind);
+  if (!type || !type->schemaShape) throw std::runtime_error("no picture type");
   const std::vector<modelhost::Diagram> diagrams =
-      modelhost::SchemaDiagrams(model, *diagramType->schemaShape);
-  // customer and order are joined; the key to the other database's table is left out, and a
-  // table's key to itself joins nothing.
+      type->schemaPictures == modelhost::SchemaPictures::kEachTable
+          ? modelhost::TableDiagrams(model, *type->schemaShape)
+          : modelhost::SchemaDiagrams(model, *type->schemaShape);
+  std::vector<std::string> out;
+  for (const modelhost::Diagram& d : diagrams) out.push_back(Describe(d));
+  return out;
+}
+
+// The pictures of a database show its own tables only: customer's key to the other database's
+// filiale is no arrow (its column is still marked), and filiale, referred to only from there, has
+// no table diagram. A table's key to itself joins nothing but is drawn on its table diagram.
+TEST_F(MariadbModelTest, DiagramsAndTableDiagrams) {
+  const Model model = Load(s_server->Uri(""));
+  const std::vector<std::string> diagrams = DiagramsOf(model, "shop", ids::kKindDiagram);
   ASSERT_EQ(diagrams.size(), 2u);
-  EXPECT_EQ(diagrams[0].name, "Whole schema");
-  EXPECT_EQ(diagrams[0].items.size(), 7u);  // five tables, two views
-  EXPECT_EQ(diagrams[1].name, "customer");
-  ASSERT_EQ(diagrams[1].items.size(), 2u);
-  EXPECT_EQ(diagrams[1].items[1].name, "order");
-  EXPECT_EQ(diagrams[1].lines.size(), 1u);
+  EXPECT_EQ(diagrams[0].substr(0, diagrams[0].find(':')), "Whole schema");
+  EXPECT_NE(diagrams[0].find("big_orders ()"), std::string::npos) << diagrams[0];
+  EXPECT_EQ(diagrams[1], "customer: customer (id PK filiale FK), order (id PK customer FK placed PK); 1>0");
+
+  const std::vector<std::string> tableDiagrams = DiagramsOf(model, "shop", ids::kKindTableDiagram);
+  const std::vector<std::string> expected{
+      "customer: customer (id PK filiale FK), order (id PK customer FK placed PK); 1>0",
+      "order: order (id PK customer FK placed PK), customer (id PK filiale FK); 0>1",
+      "tab`le ü: tab`le ü (sélection PK parent FK); 0>0",
+  };
+  EXPECT_EQ(tableDiagrams, expected);
+  EXPECT_EQ(DiagramsOf(model, "ventes ü", ids::kKindTableDiagram), std::vector<std::string>{});
+
+  // The same with only one database read: the key's other end is not in the model at all.
+  EXPECT_EQ(DiagramsOf(Load(s_server->Uri("shop")), "shop", ids::kKindTableDiagram), expected);
 }
 
 TEST_F(MariadbModelTest, ErrorsNameTheServerNeverThePassword) {
@@ -433,3 +469,4 @@ TEST_F(MariadbModelTest, ErrorsNameTheServerNeverThePassword) {
   EXPECT_EQ(gone.rfind(s_server->Uri("shop") + ": reading the ", 0), 0u) << gone;
   EXPECT_NE(gone.find("the server went away"), std::string::npos) << gone;
 }
+
