@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "modelhost/mariadb/mariadb_limits.h"
+
 struct st_mysql;
 struct st_mysql_res;
 
@@ -30,13 +32,6 @@ struct Target {
 // Throws ModelError naming the displayed target for a target that cannot be read, and for one
 // that carries a password: a password is never taken from the command line.
 Target ParseTarget(const std::string& model);
-
-// Limits of the reading session.
-struct Limits {
-  int connectSeconds = 10;
-  int readSeconds = 60;  // waiting for any one answer of the server
-  int lockSeconds = 10;  // waiting for a metadata lock another session holds
-};
 
 class Connection;
 

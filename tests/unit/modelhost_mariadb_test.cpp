@@ -3,6 +3,8 @@
 // of read-only queries); a user with few privileges; the diagrams; and the errors, which never
 // show a password.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "modelhost/host/host.h"
 #include "modelhost/mariadb/mariadb_connection.h"
 #include "modelhost/mariadb/mariadb_ids.h"
+#include "modelhost/mariadb/mariadb_loader.h"
 #include "tests/unit/mariadb_server.h"
 #include "tests/unit/pg_server.h"
 
@@ -470,3 +473,45 @@ TEST_F(MariadbModelTest, ErrorsNameTheServerNeverThePassword) {
   EXPECT_NE(gone.find("the server went away"), std::string::npos) << gone;
 }
 
+// The server stops answering (SIGSTOP) while the columns of a database stream in, more of them than
+// the socket holds: the load ends with the read timeout's error, which names the server and the
+// database, instead of waiting for ever. The server runs on afterwards (SIGCONT).
+TEST_F(MariadbModelTest, ServerThatStopsAnsweringMidRead) {
+  std::string sql = "CREATE DATABASE stalls;";
+  for (int t = 0; t < 12; ++t) {
+    sql += "CREATE TABLE stalls.t" + std::to_string(t) + " (id INT PRIMARY KEY";
+    for (int c = 0; c < 900; ++c)
+      sql += ", c" + std::to_string(c) + " INT COMMENT 'a comment that makes the catalogue''s rows longer'";
+    sql += ") ENGINE=Aria;";
+  }
+  s_server->Execute(sql);
+  const pid_t server = std::stoi(ReadText(s_server->Folder() + "/mysqld.pid"));
+  // Whatever happens, the server is let go on again.
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{server};
+
+  modelhost::LoadOptions options;
+  int checks = 0;
+  // The sixth check comes after the first 4,096 rows, in the middle of the columns.
+  options.cancelled = [&] {
+    if (++checks == 6) {
+      EXPECT_EQ(kill(server, SIGSTOP), 0);
+    }
+    return false;
+  };
+  modelhost::mariadb::Limits limits;
+  limits.readSeconds = 2;
+  std::string error;
+  try {
+    modelhost::LoadMariadbDatabase(s_server->Uri("stalls"), options, limits);
+  } catch (const modelhost::ModelError& e) {
+    error = e.what();
+  }
+  kill(server, SIGCONT);
+  EXPECT_GE(checks, 6);
+  EXPECT_EQ(error.rfind(s_server->Uri("stalls") + ": reading the columns: ", 0), 0u) << error;
+  EXPECT_NE(error.find("an answer took longer than 2 s"), std::string::npos) << error;
+  s_server->Execute("DROP DATABASE stalls");
+}
