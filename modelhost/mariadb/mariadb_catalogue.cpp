@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modelhost/core/category_ids.h"
+#include "modelhost/mariadb/mariadb_dialect.h"
 #include "modelhost/mariadb/mariadb_ids.h"
 #include "modelhost/mariadb/mariadb_skeleton.h"
 
@@ -183,7 +184,7 @@ class Reader {
     std::vector<std::string> names;
     {
       Rows rows = Query("the databases", "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE " +
-                                             In("SCHEMA_NAME") + " ORDER BY BINARY SCHEMA_NAME");
+                                             In("SCHEMA_NAME") + " ORDER BY CAST(SCHEMA_NAME AS BINARY)");
       while (Next(rows)) names.emplace_back(rows.Text(0));
     }
     const std::vector<std::int32_t> ids = SchemaCategoryIds(names);
@@ -241,14 +242,14 @@ class Reader {
   }
 
   void ReadTables() {
-    Rows rows =
-        Query("the tables and views",
-              "SELECT t.TABLE_SCHEMA, t.TABLE_NAME, t.TABLE_TYPE, t.ENGINE, t.ROW_FORMAT, t.TABLE_COLLATION, "
-              "t.CREATE_OPTIONS, t.TABLE_COMMENT, v.VIEW_DEFINITION, v.CHECK_OPTION, v.IS_UPDATABLE, "
-              "v.SECURITY_TYPE, v.DEFINER FROM information_schema.TABLES t "
-              "LEFT JOIN information_schema.VIEWS v ON v.TABLE_SCHEMA = t.TABLE_SCHEMA AND "
-              "v.TABLE_NAME = t.TABLE_NAME WHERE " +
-                  In("t.TABLE_SCHEMA") + " ORDER BY BINARY t.TABLE_SCHEMA, BINARY t.TABLE_NAME");
+    Rows rows = Query(
+        "the tables and views",
+        "SELECT t.TABLE_SCHEMA, t.TABLE_NAME, t.TABLE_TYPE, t.ENGINE, t.ROW_FORMAT, t.TABLE_COLLATION, "
+        "t.CREATE_OPTIONS, t.TABLE_COMMENT, v.VIEW_DEFINITION, v.CHECK_OPTION, v.IS_UPDATABLE, "
+        "v.SECURITY_TYPE, v.DEFINER FROM information_schema.TABLES t "
+        "LEFT JOIN information_schema.VIEWS v ON v.TABLE_SCHEMA = t.TABLE_SCHEMA AND "
+        "v.TABLE_NAME = t.TABLE_NAME WHERE " +
+            In("t.TABLE_SCHEMA") + " ORDER BY CAST(t.TABLE_SCHEMA AS BINARY), CAST(t.TABLE_NAME AS BINARY)");
     while (Next(rows)) {
       DatabaseStores* db = Database(rows.Text(0));
       if (!db) continue;
@@ -281,13 +282,13 @@ class Reader {
   // Indexes, one nested object for the rows of each index; the primary key's columns are kept for
   // the columns' key positions.
   void ReadIndexes() {
-    Rows rows =
-        Query("the indexes",
-              "SELECT TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, NON_UNIQUE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
-              "INDEX_TYPE, INDEX_COMMENT FROM information_schema.STATISTICS WHERE " +
-                  In("TABLE_SCHEMA") +
-                  " ORDER BY BINARY TABLE_SCHEMA, BINARY TABLE_NAME, INDEX_NAME <> 'PRIMARY', "
-                  "BINARY INDEX_NAME, SEQ_IN_INDEX");
+    Rows rows = Query(
+        "the indexes",
+        "SELECT TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, NON_UNIQUE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
+        "INDEX_TYPE, INDEX_COMMENT FROM information_schema.STATISTICS WHERE " +
+            In("TABLE_SCHEMA") +
+            " ORDER BY CAST(TABLE_SCHEMA AS BINARY), CAST(TABLE_NAME AS BINARY), INDEX_NAME <> 'PRIMARY', "
+            "CAST(INDEX_NAME AS BINARY), SEQ_IN_INDEX");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -341,7 +342,8 @@ class Reader {
               "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_TYPE, IS_NULLABLE, "
               "COLUMN_DEFAULT, EXTRA, GENERATION_EXPRESSION, COLLATION_NAME, COLUMN_COMMENT "
               "FROM information_schema.COLUMNS WHERE " +
-                  In("TABLE_SCHEMA") + " ORDER BY BINARY TABLE_SCHEMA, BINARY TABLE_NAME, ORDINAL_POSITION");
+                  In("TABLE_SCHEMA") +
+                  " ORDER BY CAST(TABLE_SCHEMA AS BINARY), CAST(TABLE_NAME AS BINARY), ORDINAL_POSITION");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -398,7 +400,8 @@ class Reader {
             "REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME, NULL, NULL FROM "
             "information_schema.KEY_COLUMN_USAGE WHERE " +
             In("TABLE_SCHEMA") +
-            " AND REFERENCED_TABLE_NAME IS NOT NULL) k ORDER BY BINARY s, BINARY t, BINARY c, o");
+            " AND REFERENCED_TABLE_NAME IS NOT NULL) k ORDER BY CAST(s AS BINARY), CAST(t AS BINARY), CAST(c "
+            "AS BINARY), o");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -450,22 +453,13 @@ class Reader {
     collection.End();
   }
 
-  // MariaDB names a check's table in CHECK_CONSTRAINTS (its names are per table); MySQL only in
-  // TABLE_CONSTRAINTS (its names are per database).
+  // Where the checks are listed depends on the server (mariadb_dialect.h); a server that lists
+  // none is not asked.
   void ReadChecks() {
-    Rows rows = Query(
-        "the check constraints",
-        m_connection.IsMariadb()
-            ? "SELECT CONSTRAINT_SCHEMA, TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE FROM "
-              "information_schema.CHECK_CONSTRAINTS WHERE " +
-                  In("CONSTRAINT_SCHEMA") +
-                  " ORDER BY BINARY CONSTRAINT_SCHEMA, BINARY TABLE_NAME, BINARY CONSTRAINT_NAME"
-            : "SELECT tc.CONSTRAINT_SCHEMA, tc.TABLE_NAME, tc.CONSTRAINT_NAME, cc.CHECK_CLAUSE FROM "
-              "information_schema.TABLE_CONSTRAINTS tc JOIN information_schema.CHECK_CONSTRAINTS cc ON "
-              "cc.CONSTRAINT_SCHEMA = tc.CONSTRAINT_SCHEMA AND cc.CONSTRAINT_NAME = tc.CONSTRAINT_NAME WHERE "
-              "tc.CONSTRAINT_TYPE = 'CHECK' AND " +
-                  In("tc.CONSTRAINT_SCHEMA") +
-                  " ORDER BY BINARY tc.CONSTRAINT_SCHEMA, BINARY tc.TABLE_NAME, BINARY tc.CONSTRAINT_NAME");
+    const std::string sql =
+        ChecksQuery(CheckCatalogueOf(m_connection.Server()), [&](const char* column) { return In(column); });
+    if (sql.empty()) return;
+    Rows rows = Query("the check constraints", sql);
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -486,14 +480,16 @@ class Reader {
   }
 
   // Each trigger is an object of the database's Trigger type and a nested object of its table.
+  // MySQL keeps timing and event as enumerations, which sort in their declared order: the order is
+  // written out (BEFORE first, events by name), the same as MariaDB's texts sort.
   void ReadTriggers() {
     Rows rows =
         Query("the triggers",
               "SELECT TRIGGER_SCHEMA, EVENT_OBJECT_TABLE, TRIGGER_NAME, ACTION_TIMING, EVENT_MANIPULATION, "
               "ACTION_ORDER, ACTION_STATEMENT, DEFINER FROM information_schema.TRIGGERS WHERE " +
                   In("TRIGGER_SCHEMA") +
-                  " ORDER BY BINARY TRIGGER_SCHEMA, BINARY EVENT_OBJECT_TABLE, ACTION_TIMING DESC, "
-                  "EVENT_MANIPULATION, ACTION_ORDER");
+                  " ORDER BY CAST(TRIGGER_SCHEMA AS BINARY), CAST(EVENT_OBJECT_TABLE AS BINARY), "
+                  "ACTION_TIMING = 'AFTER', CAST(EVENT_MANIPULATION AS BINARY), ACTION_ORDER");
     OwnerChange change;
     Collection collection;
     const Owner* owner = nullptr;
@@ -536,7 +532,8 @@ class Reader {
         "PARTITION_METHOD, PARTITION_EXPRESSION, SUBPARTITION_METHOD, SUBPARTITION_EXPRESSION, "
         "PARTITION_DESCRIPTION, PARTITION_COMMENT FROM information_schema.PARTITIONS WHERE " +
             In("TABLE_SCHEMA") +
-            " AND PARTITION_NAME IS NOT NULL ORDER BY BINARY TABLE_SCHEMA, BINARY TABLE_NAME, "
+            " AND PARTITION_NAME IS NOT NULL ORDER BY CAST(TABLE_SCHEMA AS BINARY), CAST(TABLE_NAME AS "
+            "BINARY), "
             "PARTITION_ORDINAL_POSITION, SUBPARTITION_ORDINAL_POSITION");
     OwnerChange change;
     Collection collection;
@@ -567,12 +564,13 @@ class Reader {
   }
 
   void ReadRoutines() {
-    Rows rows = Query(
-        "the routines",
-        "SELECT ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_TYPE, DTD_IDENTIFIER, ROUTINE_DEFINITION, "
-        "SECURITY_TYPE, IS_DETERMINISTIC, SQL_DATA_ACCESS, DEFINER, ROUTINE_COMMENT "
-        "FROM information_schema.ROUTINES WHERE " +
-            In("ROUTINE_SCHEMA") + " ORDER BY BINARY ROUTINE_SCHEMA, BINARY ROUTINE_NAME, ROUTINE_TYPE");
+    Rows rows =
+        Query("the routines",
+              "SELECT ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_TYPE, DTD_IDENTIFIER, ROUTINE_DEFINITION, "
+              "SECURITY_TYPE, IS_DETERMINISTIC, SQL_DATA_ACCESS, DEFINER, ROUTINE_COMMENT "
+              "FROM information_schema.ROUTINES WHERE " +
+                  In("ROUTINE_SCHEMA") +
+                  " ORDER BY CAST(ROUTINE_SCHEMA AS BINARY), CAST(ROUTINE_NAME AS BINARY), ROUTINE_TYPE");
     while (Next(rows)) {
       DatabaseStores* db = Database(rows.Text(0));
       if (!db) continue;
@@ -597,7 +595,8 @@ class Reader {
               "SELECT SPECIFIC_SCHEMA, SPECIFIC_NAME, ROUTINE_TYPE, ORDINAL_POSITION, PARAMETER_MODE, "
               "PARAMETER_NAME, DTD_IDENTIFIER FROM information_schema.PARAMETERS WHERE " +
                   In("SPECIFIC_SCHEMA") +
-                  " AND ORDINAL_POSITION > 0 ORDER BY BINARY SPECIFIC_SCHEMA, BINARY SPECIFIC_NAME, "
+                  " AND ORDINAL_POSITION > 0 ORDER BY CAST(SPECIFIC_SCHEMA AS BINARY), CAST(SPECIFIC_NAME AS "
+                  "BINARY), "
                   "ROUTINE_TYPE, ORDINAL_POSITION");
     OwnerChange change;
     Collection collection;
@@ -627,7 +626,7 @@ class Reader {
         "SELECT EVENT_SCHEMA, EVENT_NAME, EVENT_COMMENT, STATUS, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
         "INTERVAL_FIELD, STARTS, ENDS, ON_COMPLETION, EVENT_DEFINITION, DEFINER "
         "FROM information_schema.EVENTS WHERE " +
-            In("EVENT_SCHEMA") + " ORDER BY BINARY EVENT_SCHEMA, BINARY EVENT_NAME");
+            In("EVENT_SCHEMA") + " ORDER BY CAST(EVENT_SCHEMA AS BINARY), CAST(EVENT_NAME AS BINARY)");
     while (Next(rows)) {
       DatabaseStores* db = Database(rows.Text(0));
       if (!db) continue;

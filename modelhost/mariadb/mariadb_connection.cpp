@@ -216,8 +216,10 @@ Connection::Connection(const std::string& model, const Limits& limits)
 
 Connection::~Connection() = default;
 
-bool Connection::IsMariadb() const {
-  return std::string_view(mysql_get_server_info(m_mysql.get())).find("MariaDB") != std::string_view::npos;
+ServerKind Connection::Server() const {
+  MYSQL* mysql = m_mysql.get();
+  return {std::string_view(mysql_get_server_info(mysql)).find("MariaDB") != std::string_view::npos,
+          mysql_get_server_version(mysql)};
 }
 
 void Connection::Fail(const std::string& doing) const {

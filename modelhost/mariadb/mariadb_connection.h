@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "modelhost/mariadb/mariadb_dialect.h"
 #include "modelhost/mariadb/mariadb_limits.h"
 
 struct st_mysql;
@@ -77,8 +78,9 @@ class Connection {
   const std::string& Where() const { return m_where; }
   // The database the target names; empty when it names none.
   const std::string& Database() const { return m_target.database; }
-  // A MariaDB server (else MySQL): the two keep a few catalogue entries in different places.
-  bool IsMariadb() const;
+  // The server's kind and version: MariaDB and MySQL keep a few catalogue entries in different
+  // places.
+  ServerKind Server() const;
 
  private:
   friend class Rows;

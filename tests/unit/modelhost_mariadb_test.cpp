@@ -186,6 +186,35 @@ TEST(MariadbTarget, ParsedShownAndRefused) {
   EXPECT_EQ(modelhost::SourceOf("mysql://a:b@h/d").shown("mysql://a:b@h/d"), "mysql://a@h/d");
 }
 
+// MySQL lists check constraints from 8.0.16 on, without their tables; MariaDB from 10.2.22 and
+// 10.3.10 on, with them. A server that lists none is not asked.
+TEST(MariadbDialect, WhereEachServerListsItsChecks) {
+  using modelhost::mariadb::CheckCatalogue;
+  struct Case {
+    bool mariadb;
+    unsigned long version;
+    CheckCatalogue where;
+  };
+  const std::vector<Case> cases{
+      {false, 50744, CheckCatalogue::kNone},
+      {false, 80015, CheckCatalogue::kNone},
+      {false, 80016, CheckCatalogue::kTableConstraints},
+      {false, 80400, CheckCatalogue::kTableConstraints},
+      {false, 90100, CheckCatalogue::kTableConstraints},
+      {true, 100221, CheckCatalogue::kNone},
+      {true, 100222, CheckCatalogue::kWithTableName},
+      {true, 100309, CheckCatalogue::kNone},
+      {true, 100310, CheckCatalogue::kWithTableName},
+      {true, 101106, CheckCatalogue::kWithTableName},
+      {true, 110402, CheckCatalogue::kWithTableName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.mariadb ? " MariaDB" : " MySQL"));
+    EXPECT_EQ(modelhost::mariadb::CheckCatalogueOf({c.mariadb, c.version}), c.where);
+  }
+  EXPECT_EQ(modelhost::mariadb::ChecksQuery(CheckCatalogue::kNone, [](const char*) { return "TRUE"; }), "");
+}
+
 TEST_F(MariadbModelTest, DatabasesAreCategoriesWithStableIds) {
   const Model model = Load(s_server->Uri("shop"));
   EXPECT_EQ(model.name, "shop");
@@ -346,6 +375,27 @@ TEST_F(MariadbModelTest, UserWithFewPrivileges) {
             "visible");
   EXPECT_EQ(Column(Named(tables, ids::kTableName, "customer").Nested(ids::kTableColumns), ids::kColumnName),
             "id | email | full name | filiale | created");
+}
+
+// MySQL's form of the checks query (by TABLE_CONSTRAINTS) runs on MariaDB too, which lists its
+// checks in both places: it reads the same checks as MariaDB's own form.
+TEST_F(MariadbModelTest, BothFormsOfTheChecksQueryReadTheSameChecks) {
+  using modelhost::mariadb::CheckCatalogue;
+  modelhost::mariadb::Connection connection(s_server->Uri("shop"), {});
+  EXPECT_TRUE(connection.Server().mariadb);
+  const auto checks = [&](CheckCatalogue where) {
+    const std::string sql = modelhost::mariadb::ChecksQuery(
+        where, [&](const char* column) { return std::string(column) + " = 'shop'"; });
+    modelhost::mariadb::Rows rows = connection.Query("the check constraints", sql);
+    std::string out;
+    while (rows.Next())
+      for (int col = 0; col < 4; ++col) out.append(rows.Text(col)).append(col == 3 ? "\n" : " / ");
+    return out;
+  };
+  const std::string mariadbForm = checks(CheckCatalogue::kWithTableName);
+  EXPECT_EQ(mariadbForm,
+            "shop / order / order_price_positive / `price` >= 0\nshop / order / quantity / `quantity` > 0\n");
+  EXPECT_EQ(checks(CheckCatalogue::kTableConstraints), mariadbForm);
 }
 
 // A fixed number of statements, whatever the size: the session's settings, the read-only
