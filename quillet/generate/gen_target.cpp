@@ -15,6 +15,7 @@ SRunContext SRunContext::Current(CQLTRunProgress* pProgress) {
   context.pTemplate = &CQLTTemplate::Instance();
   context.pPreferences = &CQLTPreferences::Instance();
   context.strOutputFolder = context.pTemplate->GetOutputFolder();
+  context.strSettingsFolder = g_strSettingsFolder;
   context.tNow = QLTNow();
   context.pHost = CQLTModelHost::Instance().GetInterface();
   context.bMallowHost = g_bMallowHost != 0;

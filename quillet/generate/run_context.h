@@ -26,6 +26,8 @@ struct SRunContext {
   // Where the host drew this run's pictures: a staging folder whose "images" subfolder holds the
   // image files until a report that shows them keeps them. Empty when the run has no pictures.
   CString strPictureFolder;
+  // The folder of the program's settings, where the PDF index switch is kept. Empty: none.
+  CString strSettingsFolder;
   // The moment of the run, for date and time macros: taken once, so a document never mixes two.
   std::time_t tNow = 0;
   // The run's progress window; not owned, may be null.

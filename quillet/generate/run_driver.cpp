@@ -208,8 +208,10 @@ int Run(SRunOutcome& outcome) {
     }
     if (!HasGenerator(nOutputType)) {
       // Refused before any work: gathering sections for a writer that is not there helps nobody.
+      // Every type has its generator in the library; a build that composes the layers without one
+      // (a test, a trimmed host) says so rather than writing nothing.
       AfxMessageBox(
-          fmt::sprintf("%s reports cannot be written by this build yet: choose HTML or TEXT output.",
+          fmt::sprintf("%s reports cannot be written by this build: it has no generator for them.",
                        pType->pszName),
           MsgButtons::OK, MsgIcon::Error);
       return 0;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "quillet/host/model_host.h"
 #include "quillet/pdfgen/pdf_index_order.h"
 #include "quillet/platform/app_state.h"
 #include "quillet/platform/config_store.h"
@@ -55,9 +54,9 @@ CGenPDFTarget::CGenPDFTarget(CGenData* pData, const SRunContext& context) : CGen
   // configuration has always been kept, and read back. A store that cannot be written changes
   // nothing: the value read back (or true) decides.
   CString strError;
-  FBC::SetConfigurationBoolean(g_strSettingsFolder, kIndexSwitch, true, strError);
+  FBC::SetConfigurationBoolean(context.strSettingsFolder, kIndexSwitch, true, strError);
   bool bIndex = true;
-  if (FBC::GetConfigurationBoolean(g_strSettingsFolder, kIndexSwitch, bIndex)) m_bIndex = bIndex;
+  if (FBC::GetConfigurationBoolean(context.strSettingsFolder, kIndexSwitch, bIndex)) m_bIndex = bIndex;
 }
 
 CGenPDFTarget::~CGenPDFTarget() = default;

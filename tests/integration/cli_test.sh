@@ -105,20 +105,15 @@ group_run() {
     expect_in "$WORK/stdout" '"output": "text"'
   done
 
-  # An output type the library cannot write yet fails the run with its message; once it can, the
-  # run writes the report's main file.
+  # Every output type of the template runs and writes the report's main file.
   for format in html rtf pdf; do
     CASE="run --format $format"
     q run "$WORK/t/shop-columns.qlt" --model "$DATA/shop.sql" --out "$WORK/$format" --format "$format"
     ext=$format
     [ "$format" = html ] && ext=htm
-    if [ "$STATUS" = 1 ]; then
-      expect_in "$WORK/stderr" "reports cannot be written by this build yet"
-    else
-      expect_status 0
-      expect_in "$WORK/stdout" "report written to $WORK/$format/shop-columns.$ext"
-      [ -f "$WORK/$format/shop-columns.$ext" ] || fail "no shop-columns.$ext"
-    fi
+    expect_status 0
+    expect_in "$WORK/stdout" "report written to $WORK/$format/shop-columns.$ext"
+    [ -f "$WORK/$format/shop-columns.$ext" ] || fail "no shop-columns.$ext"
   done
 
   CASE="a damaged template fails the run with Quillet's message"
