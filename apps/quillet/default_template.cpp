@@ -177,16 +177,15 @@ SPropertyPaths PropertyPaths(const modelhost::Model& model, const modelhost::Obj
 
 std::string Objects(std::size_t n) { return std::to_string(n) + (n == 1 ? " object" : " objects"); }
 
-// The properties a picture section of a schema's diagrams ticks for the objects of its pictures,
-// under each shown type (Table, View, ...): in HTML, where each box leads to a page of its object,
-// what the type's own section lists, so that the page is the table's; elsewhere (each object is a
-// page or a block of its own after the picture) its name. Every shown type gets at least its
-// name: the HTML pages of the objects are written only when the tree shows more than one type.
-Json PictureProperties(const modelhost::Model& model, const modelhost::ObjectType& pictureType, bool bFull) {
+// The properties a picture section of a schema's diagrams ticks in HTML for the objects of its
+// pictures, under each shown type (Table, View, ...): what the type's own section lists, so that
+// the page each box leads to is the table's. Every shown type gets at least its name: the HTML
+// pages of the objects are written only when the tree shows more than one type.
+Json PictureProperties(const modelhost::Model& model, const modelhost::ObjectType& pictureType) {
   Json properties = Json::array();
   for (const Property& node : pictureType.root.children) {
     const modelhost::ObjectType* pShown = model.FindType(node.id);
-    Json listed = bFull && pShown ? PropertyPaths(model, *pShown).listed : Json::array();
+    Json listed = pShown ? PropertyPaths(model, *pShown).listed : Json::array();
     if (listed.empty())
       if (const Property* pName = modelhost::FirstLeaf(node)) listed.push_back(pName->name);
     for (Json& path : listed) {
@@ -243,7 +242,12 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
   std::unordered_set<const modelhost::Category*> listedCategories;
   Json leftOut = Json::array();
   // The pictures of a schema: its diagrams before the type sections, its table diagrams after.
+  // In HTML each box leads to a page of its table; in RTF and PDF the pictures stand alone, since
+  // every object would be a page (PDF) or a table (RTF) of its own after every picture it is on,
+  // each table many times over (on the whole schema, its group and its neighbours' pictures), and
+  // the tables' own section already holds all of that once.
   const bool bPictures = bDiagrams && ShowsPictures(OutputTypeOfWord(outputWord));
+  const bool bObjectPages = outputWord == "html";
   std::vector<SListed> overviews, tablePictures;
   for (const auto& [pType, pCategory] : TypesInOrder(model)) {
     if (pType->picture) {
@@ -252,8 +256,8 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
       if (diagrams.empty() || diagrams.front().items.empty()) continue;
       const bool bEachTable = pType->schemaPictures == modelhost::SchemaPictures::kEachTable;
       (bEachTable ? tablePictures : overviews)
-          .push_back(
-              {pType, pCategory, diagrams.size(), PictureProperties(model, *pType, outputWord == "html")});
+          .push_back({pType, pCategory, diagrams.size(),
+                      bObjectPages ? PictureProperties(model, *pType) : Json::array()});
       continue;  // a category of diagrams alone does not make every name longer
     }
     const std::size_t nObjects = model.Objects(*pType).Size();
@@ -279,12 +283,18 @@ Json Make(const modelhost::Model& model, const std::string& modelReference, cons
     section["comment"] = comment;
     nameType(section, *entry.pType);
     if (bQualify && entry.pCategory) section["name"] = entry.pCategory->name + " / " + entry.pType->name;
-    section["properties"] = std::move(entry.properties);
+    // A picture section without properties is its type's node alone, ticked: the pictures only.
+    if (entry.properties.empty())
+      section["tree"] = Json::object({{"selected", true}});
+    else
+      section["properties"] = std::move(entry.properties);
     sections.push_back(std::move(section));
   };
   const std::string pictureComment =
-      " at the most detailed level that fits (every column, keys only, or names only). \"properties\" "
-      "are what the page of each object on a picture shows.";
+      std::string(" at the most detailed level that fits (every column, keys only, or names only).") +
+      (bObjectPages ? " \"properties\" are what the page of each object on a picture shows."
+                    : " The pictures alone: \"properties\" would add a page (PDF) or a table (RTF) for each "
+                      "object on every picture.");
   for (SListed& entry : overviews)
     add(entry, "The whole schema, then each group of tables joined by foreign keys (" +
                    std::to_string(entry.nObjects) + " pictures)," + pictureComment);

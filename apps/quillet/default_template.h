@@ -20,7 +20,8 @@ namespace default_template {
 // object, is left out and named in the form's "leftOut". When bDiagrams is set and the output type
 // shows pictures, a schema's Diagram type gets a section before all others and its Table Diagram
 // type one after them (when they have pictures); other picture types are left out (a template
-// names them itself). A type without any filled plain property gets no section. When the model has
+// names them itself). In HTML a picture section ticks what the shown types' sections list, so
+// that each box leads to its table's page; in RTF and PDF it ticks nothing: the pictures alone. A type without any filled plain property gets no section. When the model has
 // several categories, a section is named "Category / Type", so that a long contents list reads as
 // groups. modelReference is written as the form's "model" (left out when empty); comments say
 // where to trim. Throws template_json::FormError for a property tree deeper than a template holds.

@@ -492,6 +492,31 @@ group_document() {
     [ "$want" != 0 ] || [ -f "$WORK/doc-$format/sample-schema.$format" ] || fail "no sample-schema.$format"
   done
 
+  # In PDF and RTF the default documentation shows each diagram alone: the tables' section holds
+  # what a block per object after every picture would repeat. So the pictures add one page each
+  # to the PDF, and one embedded image and no contents entry of an object's sheet to the RTF.
+  local pictures
+  pictures=$(find "$WORK/sample-schema-docs" -name '*Diagramsection[0-9]*.htm' | wc -l)
+  CASE="document in PDF: every picture a page of its own and nothing after it ($pictures pictures)"
+  [ "$pictures" -ge 2 ] || fail "the site of the sample schema has $pictures picture pages"
+  q document "$schema" --format pdf --no-diagrams --out "$WORK/doc-pdf-plain" --no-open
+  expect_status 0
+  if command -v pdfinfo >/dev/null; then
+    local pages plain
+    pages=$(pdfinfo "$WORK/doc-pdf/sample-schema.pdf" | sed -n 's/^Pages: *//p')
+    plain=$(pdfinfo "$WORK/doc-pdf-plain/sample-schema.pdf" | sed -n 's/^Pages: *//p')
+    [ "$pages" = $((plain + pictures)) ] || fail "$pages pages with the pictures, $plain without"
+  fi
+  CASE="document in RTF: every picture embedded, no sheet of its objects after it"
+  q document "$schema" --format rtf --no-diagrams --out "$WORK/doc-rtf-plain" --no-open
+  expect_status 0
+  local images sheets plainSheets
+  images=$(grep -o 'pngblip' "$WORK/doc-rtf/sample-schema.rtf" | wc -l)
+  sheets=$(grep -o '{\\tc\\tcl3' "$WORK/doc-rtf/sample-schema.rtf" | wc -l)
+  plainSheets=$(grep -o '{\\tc\\tcl3' "$WORK/doc-rtf-plain/sample-schema.rtf" | wc -l)
+  [ "$images" = "$pictures" ] || fail "$images embedded images for $pictures pictures"
+  [ "$sheets" = "$plainSheets" ] || fail "$sheets contents entries of level 3 with the pictures, $plainSheets without"
+
   cp "$tramways" "$WORK/t/model.json"
   : >"$WORK/t/a-file"
   printf -- '-- a schema without tables\n' >"$WORK/t/empty.sql"
