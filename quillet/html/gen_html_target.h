@@ -14,6 +14,7 @@
 
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quillet/generate/gen_target.h"
@@ -156,8 +157,10 @@ class CGenHTMLTarget : public CGenTarget {
   static std::vector<SCellStyle> CellStyles(const std::vector<SBoundColumn>& columns);
   // Appends to m_strRow the cell of a bound column of a record (a link cell takes the next anchor
   // of counter). Nothing for a value type the cells do not know.
+  // pPicture, when set, is the picture page that the cell's value links to.
   void AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const SCellStyle& style,
-                        const CString& strPrefix, int& nCounter, bool bLinks);
+                        const CString& strPrefix, int& nCounter, bool bLinks,
+                        const CString* pPicture = nullptr);
   // "<TD ALIGN=... VALIGN=TOP BGCOLOR=#" for an alignment code; empty for an unknown one.
   static CString AlignedCellStart(int nAlign);
 
@@ -172,6 +175,27 @@ class CGenHTMLTarget : public CGenTarget {
     CQLTRecordSet* pRecordSet = nullptr;
   };
   std::vector<SObjectPage> ObjectPages(const QLTPictureEntry& entry, int i) const;
+
+  // The picture pages drawn for one object each, found once per run: a picture section whose
+  // every picture shows its object first and is named after it (the name, or the name and a
+  // blank and a parenthesis) gives that object, by type and name, its picture's page; of two
+  // such pictures of one object the first in the run. The tables of a record-set section link
+  // each record's key value to its object's page, so that a table's row is one click from its
+  // diagram, as the diagram's box is from the table's page.
+  void FindObjectPictures();
+  // The page (without ".htm") of the picture of the object of type pType named strName; null
+  // when there is none.
+  const CString* ObjectPicture(const ID_OBJECT* pType, std::string_view strName) const;
+  // The picture page that the key value of a record of a section's top table links to; null for
+  // a nested table, a table without a key value, or an object without a picture.
+  const CString* RecordPicture(CQLTRecord* pRecord, const CQueryNode* pTable, int nKey) const;
+  struct SObjectPicture {
+    const ID_OBJECT* pType = nullptr;
+    CString strPage;
+  };
+  std::unordered_map<CString, std::vector<SObjectPicture>> m_objectPictures;
+  // The root of the section whose pages are being written: the top table of its walks.
+  const CQueryNode* m_pSectionRoot = nullptr;
 
   std::unique_ptr<COutputFile> m_pPage;
   // Buffers reused from row to row, so that a data row allocates nothing once they have grown:

@@ -46,6 +46,7 @@ CString CGenHTMLTarget::AlignedCellStart(int nAlign) {
 CString CGenHTMLTarget::PageStem(int i) const { return PageStemOf(m_pData->GetAnchor(i)); }
 
 BOOL CGenHTMLTarget::WriteSectionPages() {
+  FindObjectPictures();
   for (int i = 0; i < m_pData->GetCount(); ++i) {
     if (!Step(LoadString(IDS_GENERATING_SECTION) + m_pData->GetAnchor(i))) return FALSE;
     switch (m_pData->GetType(i)) {
@@ -71,7 +72,9 @@ void CGenHTMLTarget::WriteTabularPage(int i) {
   WriteViewBar(stem, kTabularView);
   WriteDocHeader();
   WriteSectionTitle(i);
-  WriteTabularTable(m_pData->GetRecordSet(i), SectionRoot(Template(), i), CString(kNoCaption), "linkTab");
+  m_pSectionRoot = SectionRoot(Template(), i);
+  WriteTabularTable(m_pData->GetRecordSet(i), m_pSectionRoot, CString(kNoCaption), "linkTab");
+  m_pSectionRoot = nullptr;
   WriteDocFooter();
   WritePageTail();
 }
@@ -85,7 +88,9 @@ void CGenHTMLTarget::WriteHierarchicalPage(int i) {
   WriteDocHeader();
   WriteSectionTitle(i);
   CQLTRecordSet* pRecordSet = m_pData->GetRecordSet(i);
-  WriteHierarchicalRows(pRecordSet, SectionRoot(Template(), i), 0, GetLayoutWidth(pRecordSet));
+  m_pSectionRoot = SectionRoot(Template(), i);
+  WriteHierarchicalRows(pRecordSet, m_pSectionRoot, 0, GetLayoutWidth(pRecordSet));
+  m_pSectionRoot = nullptr;
   WriteDocFooter();
   WritePageTail();
 }

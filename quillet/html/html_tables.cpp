@@ -155,7 +155,8 @@ CString CGenHTMLTarget::CellText(CQLTRecord* pRecord, int c) const {
 }
 
 void CGenHTMLTarget::AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& col, const SCellStyle& style,
-                                      const CString& strPrefix, int& nCounter, bool bLinks) {
+                                      const CString& strPrefix, int& nCounter, bool bLinks,
+                                      const CString* pPicture) {
   const int c = col.nColumn;
   const int nType = pRecord->GetValueType(c);
   if (nType >= 0 && nType < kNestedValue) {
@@ -171,7 +172,9 @@ void CGenHTMLTarget::AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& c
         m_strEscaped = m_strValue;
         break;
       case CellText::kValue:
+        if (pPicture) m_strEscaped += "<A HREF=" + HtmlEscape(*pPicture) + ".htm>";
         AppendEscapedText(m_strEscaped, m_strValue);
+        if (pPicture) m_strEscaped += "</A>";
         break;
     }
     m_strRow += nType == kTextValue ? style.openText : style.openOther;
@@ -217,8 +220,10 @@ void CGenHTMLTarget::WriteTabularTable(CQLTRecordSet* pRecordSet, const CQueryNo
   const std::vector<SCellStyle> styles = CellStyles(table.columns);
   for (CQLTRecord* pRecord = pRecordSet->GetFirstRecord(); pRecord; pRecord = pRecordSet->GetNextRecord()) {
     m_strRow = "<TR>\n";
+    const CString* pPicture = RecordPicture(pRecord, pTable, table.nKey);
     for (std::size_t k = 0; k < table.columns.size(); ++k)
-      AppendRecordCell(pRecord, table.columns[k], styles[k], strPrefix, nCounter, true);
+      AppendRecordCell(pRecord, table.columns[k], styles[k], strPrefix, nCounter, true,
+                       table.columns[k].nColumn == table.nKey ? pPicture : nullptr);
     m_strRow += "</TR>\n";
     Write(m_strRow);
   }
@@ -273,8 +278,10 @@ void CGenHTMLTarget::WriteHierarchicalRows(CQLTRecordSet* pRecordSet, const CQue
        pRecord = pRecordSet->GetNextRecord()) {
     m_strRow = "<TR>\n";
     for (int d = 0; d < nDepth; ++d) m_strRow += kFillerCellMarkup;
+    const CString* pPicture = RecordPicture(pRecord, pTable, table.nKey);
     for (std::size_t k = 0; k < table.columns.size(); ++k)
-      AppendRecordCell(pRecord, table.columns[k], styles[k], CString(), nUnused, false);
+      AppendRecordCell(pRecord, table.columns[k], styles[k], CString(), nUnused, false,
+                       table.columns[k].nColumn == table.nKey ? pPicture : nullptr);
     m_strRow += "</TR>\n";
     Write(m_strRow);
     for (const SBoundColumn& col : table.columns) {

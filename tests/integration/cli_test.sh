@@ -452,6 +452,24 @@ group_document() {
   q run "$WORK/t/sample-schema.qlt" --model "$schema" --out "$WORK/run-html" --no-open
   expect_status 0
   diff -r "$WORK/sample-schema-docs" "$WORK/run-html" >/dev/null || fail "document and run wrote different sites"
+
+  CASE="document: each table's name in the tables' section leads to its table diagram"
+  local tablePictures linked page
+  tablePictures=$(find "$WORK/sample-schema-docs" -name '*TableDiagramsection[0-9]*.htm' | wc -l)
+  [ "$tablePictures" -ge 2 ] || fail "$tablePictures table diagrams"
+  for page in "$WORK"/sample-schema-docs/*TablesectionTabLkd.htm "$WORK"/sample-schema-docs/*TablesectionLS.htm; do
+    linked=$(grep -o 'TableDiagramsection[0-9]*\.htm>[^<]*</A>' "$page" | sort -u | wc -l)
+    [ "$linked" = "$tablePictures" ] || fail "$(basename "$page") links $linked names to $tablePictures table diagrams"
+  done
+  # The first of them leads to the picture of the table it names: its first box is that table.
+  local first name
+  first=$(grep -o 'HREF=[0-9]*TableDiagramsection[0-9]*\.htm>[^<]*</A>' "$WORK"/sample-schema-docs/*TablesectionTabLkd.htm | head -n 1)
+  name=${first#*>}
+  name=${name%</A>}
+  page=${first#HREF=}
+  page=${page%%>*}
+  grep -m 1 '<AREA' "$WORK/sample-schema-docs/$page" | grep -q "alt='$name' shape" ||
+    fail "$page is not the diagram of $name"
   [ -z "$(ls -A "$WORK/tmp")" ] || fail "document left files in its temporary folder: $(ls -A "$WORK/tmp")"
 
   CASE="document --format text writes the CSV that Python reads back"

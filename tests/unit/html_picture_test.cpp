@@ -187,6 +187,20 @@ class HtmlPictures : public ::testing::Test {
     m_pData->AddTitle(std::to_string(n) + ". " + tmpl.GetItem(n)->GetFormat()->GetDescription());
   }
 
+  // A section of the tables with the given columns ticked: its tree to the template and the
+  // host's record set to the run data.
+  void AddTableSection(const std::string& strName, const std::set<std::int32_t>& ids) {
+    fake::FakeID type(kTable);
+    CQLTModelObjectProperty* pMop = m_host->GetObjectProperties(&type);
+    SelectIds(pMop, ids);
+    CQLTTemplate& tmpl = CQLTTemplate::Instance();
+    const int n = tmpl.AddSection(&type, strName);
+    tmpl.SetItemTree(n, BuildQueryTree(pMop));
+    m_pData->AddRecordSet(m_host->GetRecordSet(pMop, QLT_OUTPUT_HTML));
+    pMop->Release();
+    m_pData->AddTitle(std::to_string(n) + ". " + tmpl.GetItem(n)->GetFormat()->GetDescription());
+  }
+
   // Writes the site of the run data into memory.
   void Generate() {
     SRunContext context = SRunContext::Current(nullptr);
@@ -328,6 +342,57 @@ TEST_F(HtmlPictures, MallowHostMatchesIgnoringCase) {
       EXPECT_EQ(page.find("Who buys &lt;everything&gt;") != std::string::npos, bFound)
           << c.mallow << " " << n;
       EXPECT_EQ(page.find("There is no information") == std::string::npos, bFound) << c.mallow << " " << n;
+    }
+  }
+}
+
+// A table's row links its name to the picture drawn for the table, in both views of the tables'
+// section, when a picture section holds nothing but pictures named after their first objects
+// (the name, or the name, a blank and a parenthesis); a section with one picture of anything
+// else, a name that only begins like the object's, or an object of another type than the section's
+// gives no link, and nested tables never link.
+TEST_F(HtmlPictures, TableRowsLinkToTheirObjectsPictures) {
+  // The objects of these pictures name their object type, the tables' type, by its id.
+  const auto on = [](const std::string& name, std::int32_t typeId = kTable) {
+    return fake::DiagramObject{name, name, typeId, 10, 10, 70, 50};
+  };
+  struct Case {
+    const char* what;
+    std::vector<fake::Picture> pictures;
+    const char* customers;  // the page the name "Customers" links to, or null
+    const char* orders;
+  } cases[] = {
+      {"one picture per table",
+       {{"Orders (keys only)", {on("Orders"), on("Customers")}}, {"Customers", {on("Customers")}}},
+       "2Diagramssection1.htm",
+       "2Diagramssection0.htm"},
+      {"a picture of the whole",
+       {{"Whole", {on("Customers")}}, {"Orders", {on("Orders")}}},
+       nullptr,
+       nullptr},
+      {"a name that only begins like the table's", {{"Customers2", {on("Customers")}}}, nullptr, nullptr},
+      {"an object of another type", {{"Customers", {on("Customers", kShownTable)}}}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_host->model.types[1].pictures = c.pictures;
+    m_sink = COutputSink::Memory();
+    delete m_pData;
+    m_pData = new CGenData("Model");
+    CQLTTemplate::Instance().Clear();
+    CQLTTemplate::Instance().AddDocument();
+    SetPictureMode(1);
+    AddTableSection("Tables", {kName, kComment, kColumns, kColumnName, kType});
+    AddDiagramSection("Diagrams", kAllColumns);
+    Generate();
+    for (const char* page : {"1TablessectionTabLkd.htm", "1TablessectionLS.htm"}) {
+      const std::string text = m_sink->Contents(page);
+      for (const auto& [name, link] : {std::pair{"Customers", c.customers}, std::pair{"Orders", c.orders}}) {
+        const std::string linked = std::string(">") + (link ? "<A HREF=" + std::string(link) + ">" : "") +
+                                   name + (link ? "</A>" : "") + "</FONT>";
+        EXPECT_NE(text.find(linked), std::string::npos) << page << ": " << linked;
+      }
+      EXPECT_EQ(text.find(">id</A>"), std::string::npos) << page << ": a nested table's row links";
     }
   }
 }
