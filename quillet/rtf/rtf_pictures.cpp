@@ -15,10 +15,12 @@ namespace {
 
 // Twips per pixel of a picture shown at 96 pixels per inch.
 constexpr int kTwipsPerPixel = 15;
-// The most a picture takes on the page before its scale (twips): the tables' width, and about the
-// height of an A4 or Letter page's text.
+// The most a picture takes on the page before its scale (twips): the tables' width, and the
+// height of a Letter page's text (12,960 twips between the default margins) less the room of the
+// empty lines and the title bar above the picture, so that a tall picture stays on the page of
+// its title instead of leaving the title alone on one page.
 constexpr int kMaxPictureWidth = CGenRTFTarget::kTableWidth;
-constexpr int kMaxPictureHeight = 12600;
+constexpr int kMaxPictureHeight = 11200;
 // The right edge of a property sheet's name column (twips).
 constexpr int kPropertyNameWidth = 2250;
 

@@ -54,7 +54,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // The picture group: the scale words, the size words when the bytes are a PNG (pixels, and twips
-// at 96 pixels per inch, made smaller to fit 9000 by 12600 twips), the bytes in lower-case hex.
+// at 96 pixels per inch, made smaller to fit 9000 by 11200 twips), the bytes in lower-case hex.
 TEST(RtfPictureBlock, Bytes) {
   int nWidth = 0, nHeight = 0;
   const std::vector<std::uint8_t> rgb = fake::DrawPicture({}, nWidth, nHeight);
@@ -80,7 +80,7 @@ TEST(RtfPictureBlock, Bytes) {
       {"too wide", wide, 75,
        "{\\pict\\picscalex75\\picscaley75\\picw1200\\pich300\\picwgoal9000\\pichgoal2250\\pngblip "},
       {"too tall", tall, 100,
-       "{\\pict\\picscalex100\\picscaley100\\picw300\\pich1680\\picwgoal2250\\pichgoal12600\\pngblip "},
+       "{\\pict\\picscalex100\\picscaley100\\picw300\\pich1680\\picwgoal2000\\pichgoal11200\\pngblip "},
       {"a broken header",
        {0x89, 'P', 'N', 'G'},
        100,
