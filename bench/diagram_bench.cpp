@@ -59,7 +59,7 @@ void BM_Draw(benchmark::State& state) {
     render = drawn.renderSeconds;
     pixels = static_cast<double>(drawn.nWidth) * drawn.nHeight / 1e6;
     drawnWithin = drawer.Draw(d).bDrawn;
-    benchmark::DoNotOptimize(drawn.png.data());
+    benchmark::DoNotOptimize(drawn.image.data());
   }
   state.counters["layout_s"] = layout;
   state.counters["render_s"] = render;

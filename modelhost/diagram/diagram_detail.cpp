@@ -62,7 +62,8 @@ DetailChoice ChooseDetail(const Diagram& diagram, const DiagramLimits& limits, D
 }
 
 DrawnDiagram DrawAtDetailThatFits(DiagramDrawer& drawer, const Diagram& diagram, const DiagramLimits& limits,
-                                  const std::function<bool()>& cancelled, DiagramDetail& detail) {
+                                  const std::function<bool()>& cancelled, DiagramDetail& detail,
+                                  DiagramImage format) {
   DiagramDetail most = DiagramDetail::kEveryColumn;
   for (;;) {
     const DetailChoice choice = ChooseDetail(diagram, limits, most);
@@ -73,8 +74,8 @@ DrawnDiagram DrawAtDetailThatFits(DiagramDrawer& drawer, const Diagram& diagram,
     }
     detail = choice.detail;
     DrawnDiagram drawn = detail == DiagramDetail::kEveryColumn
-                             ? drawer.Draw(diagram, limits, cancelled)
-                             : drawer.Draw(AtDetail(diagram, detail), limits, cancelled);
+                             ? drawer.Draw(diagram, limits, cancelled, format)
+                             : drawer.Draw(AtDetail(diagram, detail), limits, cancelled, format);
     if (drawn.bDrawn || !drawn.bTooLargeAfterLayout || detail == DiagramDetail::kNamesOnly) return drawn;
     most = static_cast<DiagramDetail>(static_cast<int>(detail) + 1);
   }

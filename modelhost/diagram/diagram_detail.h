@@ -42,6 +42,7 @@ DetailChoice ChooseDetail(const Diagram& diagram, const DiagramLimits& limits,
 // not make the layout's work smaller. detail is the level drawn (or tried last). Throws as
 // DiagramDrawer::Draw does.
 DrawnDiagram DrawAtDetailThatFits(DiagramDrawer& drawer, const Diagram& diagram, const DiagramLimits& limits,
-                                  const std::function<bool()>& cancelled, DiagramDetail& detail);
+                                  const std::function<bool()>& cancelled, DiagramDetail& detail,
+                                  DiagramImage format = DiagramImage::kPng);
 
 }  // namespace modelhost

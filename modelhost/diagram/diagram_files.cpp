@@ -1,6 +1,5 @@
 #include "modelhost/diagram/diagram_files.h"
 
-#include <cairo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,19 +17,6 @@
 namespace modelhost {
 
 namespace {
-
-struct PngReader {
-  const std::string* png;
-  std::size_t at = 0;
-};
-
-cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) {
-  auto* reader = static_cast<PngReader*>(closure);
-  if (reader->png->size() - reader->at < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, reader->png->data() + reader->at, length);
-  reader->at += length;
-  return CAIRO_STATUS_SUCCESS;
-}
 
 // A file error, not a runtime error: the run tells a picture that could not be written (a full
 // disk) from one that could not be drawn.
@@ -61,34 +47,23 @@ class Fd {
 
 }  // namespace
 
-bool PngToJpeg(const std::string& png, std::string& jpeg) {
-  PngReader reader{&png};
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create_from_png_stream(ReadPng, &reader), cairo_surface_destroy);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
-  cairo_surface_flush(surface.get());
-  const cairo_format_t format = cairo_image_surface_get_format(surface.get());
-  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-  QLTImage image;
-  image.nWidth = cairo_image_surface_get_width(surface.get());
-  image.nHeight = cairo_image_surface_get_height(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  image.pixels.resize(static_cast<std::size_t>(image.nWidth) * static_cast<std::size_t>(image.nHeight));
-  for (int y = 0; y < image.nHeight; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (int x = 0; x < image.nWidth; ++x) {
-      // Premultiplied 0xAARRGGBB; what is left uncovered shows white.
-      const std::uint32_t p = row[x];
-      const std::uint32_t a = format == CAIRO_FORMAT_RGB24 ? 255 : p >> 24;
-      const std::uint32_t r = ((p >> 16) & 0xFF) + 255 - a, g = ((p >> 8) & 0xFF) + 255 - a,
-                          b = (p & 0xFF) + 255 - a;
-      image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.nWidth) +
-                   static_cast<std::size_t>(x)] =
-          0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
-    }
-  }
-  return EncodeJpeg(image, jpeg);
+bool JpegOfPixels(const unsigned char* data, int width, int height, int stride, std::string& jpeg) {
+  if (!data || width <= 0 || height <= 0 || stride < 4 * width) return false;
+  return EncodeJpegRows(
+      width, height,
+      [&](int y, std::uint8_t* rgb) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x, rgb += 3) {
+          // Premultiplied 0xAARRGGBB: what is left uncovered shows white.
+          const std::uint32_t p = row[x];
+          const std::uint32_t white = 255 - (p >> 24);
+          rgb[0] = static_cast<std::uint8_t>(std::min(((p >> 16) & 0xFF) + white, 255u));
+          rgb[1] = static_cast<std::uint8_t>(std::min(((p >> 8) & 0xFF) + white, 255u));
+          rgb[2] = static_cast<std::uint8_t>(std::min((p & 0xFF) + white, 255u));
+        }
+      },
+      jpeg);
 }
 
 std::string FileNamePart(const std::string& name) {

@@ -6,9 +6,9 @@
 
 namespace modelhost {
 
-// The JPEG bytes of a PNG image (transparent parts on white). False when the PNG cannot be read
-// or the JPEG not made.
-bool PngToJpeg(const std::string& png, std::string& jpeg);
+// The JPEG bytes of an image of cairo's ARGB32 pixels (premultiplied 0xAARRGGBB words, rows stride
+// bytes apart; transparent parts on white). False when the JPEG cannot be made.
+bool JpegOfPixels(const unsigned char* data, int width, int height, int stride, std::string& jpeg);
 
 // The part of a file name that comes from a picture's name: letters and digits of ASCII in lower
 // case, every other run of characters one '-', at most 40 characters; "diagram" when nothing is

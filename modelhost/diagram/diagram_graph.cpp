@@ -4,6 +4,9 @@
 #include "modelhost/diagram/diagram_graph.h"
 
 #include <gvc.h>
+#include <gvcjob.h>
+#include <gvplugin.h>
+#include <gvplugin_device.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "modelhost/diagram/bounded_work.h"
+#include "modelhost/diagram/diagram_files.h"
 
 namespace modelhost {
 
@@ -196,11 +200,53 @@ double EstimatedBoxHeight(const DiagramItem& item) {
 
 namespace {
 
+// A JPEG image straight from the cairo renderer's pixels: a Graphviz device whose output is the
+// surface the renderer drew on (no PNG made and read back). The device hands the pixels to
+// JpegOfPixels while the surface lives; the image goes where g_pJpeg points.
+constexpr const char* kJpegDevice = "diagramjpeg:cairo";
+struct JpegTarget {
+  std::string bytes;
+  int nWidth = 0, nHeight = 0;
+  bool bMade = false;
+};
+JpegTarget* g_pJpeg = nullptr;
+
+void FormatJpeg(GVJ_t* job) {
+  if (!g_pJpeg || !job->imagedata || job->width == 0 || job->height == 0) return;
+  const int width = static_cast<int>(job->width), height = static_cast<int>(job->height);
+  try {
+    g_pJpeg->bMade = JpegOfPixels(reinterpret_cast<const unsigned char*>(job->imagedata), width, height,
+                                  width * 4, g_pJpeg->bytes);
+    g_pJpeg->nWidth = width;
+    g_pJpeg->nHeight = height;
+  } catch (...) {
+    // Nothing may leave through Graphviz's C code: the image is reported as not made.
+    g_pJpeg->bMade = false;
+  }
+}
+
+gvdevice_engine_t g_jpegEngine = {nullptr, FormatJpeg, nullptr};
+gvdevice_features_t g_jpegFeatures = {GVDEVICE_BINARY_FORMAT | GVDEVICE_DOES_TRUECOLOR,
+                                      {0., 0.},
+                                      {0., 0.},
+                                      {DiagramDrawer::kDpi, DiagramDrawer::kDpi}};
+gvplugin_installed_t g_jpegDevices[] = {
+    {0, const_cast<char*>(kJpegDevice), 0, &g_jpegEngine, &g_jpegFeatures},
+    {0, nullptr, 0, nullptr, nullptr}};
+gvplugin_api_t g_jpegApis[] = {{API_device, g_jpegDevices}, {static_cast<api_t>(0), nullptr}};
+gvplugin_library_t g_jpegLibrary = {const_cast<char*>("diagramjpeg"), g_jpegApis};
+
 // Graphviz's context, one for the process: its text layout keeps a pointer to the last font name
 // it measured, which points into the context's font table, so a context made after another was
 // freed would read freed memory (Graphviz 2.42). Freed at exit.
 GVC_t* SharedContext() {
-  static const std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), gvFreeContext);
+  static const std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(
+      [] {
+        GVC_t* gvc = gvContext();
+        if (gvc) gvAddLibrary(gvc, &g_jpegLibrary);
+        return gvc;
+      }(),
+      gvFreeContext);
   if (!context) throw std::runtime_error("Graphviz cannot start");
   return context.get();
 }
@@ -210,6 +256,8 @@ GVC_t* SharedContext() {
 DiagramDrawer::DiagramDrawer() : m_gvc(SharedContext()) {}
 
 DiagramDrawer::~DiagramDrawer() = default;
+
+int DiagramDrawer::ProcessesStarted() const { return m_worker ? m_worker->ChildrenStarted() : 0; }
 
 // The layout's time grows with boxes and lines, and the image is at least as large as its boxes
 // together.
@@ -302,7 +350,8 @@ void Unflatten(Agraph_t* g, const Diagram& diagram, const std::vector<Agnode_t*>
 }
 
 // The layout and the drawing, in the drawing process.
-DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits) {
+DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimits& limits,
+                           DiagramImage format) {
   DrawnDiagram drawn;
   std::string messages;
   MessageCapture capture(messages);
@@ -402,15 +451,25 @@ DrawnDiagram LayOutAndDraw(GVC_t* gvc, const Diagram& diagram, const DiagramLimi
 
   char* data = nullptr;
   unsigned length = 0;
-  const int rc = gvRenderData(gvc, g, "png:cairo", &data, &length);
-  if (data) {
-    drawn.png.assign(data, length);
-    gvFreeRenderData(data);
+  bool bMade = false;
+  if (format == DiagramImage::kJpeg) {
+    JpegTarget jpeg;
+    g_pJpeg = &jpeg;
+    const int rc = gvRenderData(gvc, g, kJpegDevice, &data, &length);
+    g_pJpeg = nullptr;
+    bMade = rc == 0 && jpeg.bMade;
+    drawn.image = std::move(jpeg.bytes);
+    drawn.nWidth = jpeg.nWidth;
+    drawn.nHeight = jpeg.nHeight;
+  } else {
+    const int rc = gvRenderData(gvc, g, "png:cairo", &data, &length);
+    if (data) drawn.image.assign(data, length);
+    bMade = rc == 0 && PngSize(drawn.image.data(), static_cast<unsigned>(drawn.image.size()), drawn.nWidth,
+                               drawn.nHeight);
   }
+  if (data) gvFreeRenderData(data);
   drawn.renderSeconds = static_cast<double>(std::clock() - laidOut) / CLOCKS_PER_SEC;
-  if (rc != 0 ||
-      !PngSize(drawn.png.data(), static_cast<unsigned>(drawn.png.size()), drawn.nWidth, drawn.nHeight))
-    throw std::runtime_error("Graphviz cannot draw the diagram " + diagram.name + ": " + messages);
+  if (!bMade) throw std::runtime_error("Graphviz cannot draw the diagram " + diagram.name + ": " + messages);
 
   // From the layout's points (y upward, the drawing's box at bb) to the image's pixels (y
   // downward, the drawing inside the pad).
@@ -445,12 +504,47 @@ std::string Encode(const DrawnDiagram& drawn) {
   PutText(out, drawn.strWhyNot);
   PutNumber(out, drawn.nWidth);
   PutNumber(out, drawn.nHeight);
-  PutText(out, drawn.png);
+  PutText(out, drawn.image);
   PutNumber(out, static_cast<std::int64_t>(drawn.rects.size()));
   for (const DiagramRect& r : drawn.rects)
     for (const std::int32_t v : {r.nLeft, r.nTop, r.nRight, r.nBottom}) PutNumber(out, v);
   PutNumber(out, std::llround(drawn.layoutSeconds * 1e6));
   PutNumber(out, std::llround(drawn.renderSeconds * 1e6));
+  return out;
+}
+
+void PutReal(std::string& out, double x) { out.append(reinterpret_cast<const char*>(&x), sizeof x); }
+
+// What the drawing process is asked: the diagram, its limits and the image's format.
+std::string EncodeRequest(const Diagram& diagram, const DiagramLimits& limits, DiagramImage format) {
+  std::string out;
+  PutNumber(out, format == DiagramImage::kJpeg ? 1 : 0);
+  PutNumber(out, limits.nMaxSide);
+  PutNumber(out, limits.nMaxPixels);
+  PutNumber(out, static_cast<std::int64_t>(limits.nMaxBoxes));
+  PutNumber(out, static_cast<std::int64_t>(limits.nMaxLines));
+  PutNumber(out, limits.nMaxSeconds);
+  PutText(out, diagram.name);
+  PutNumber(out, static_cast<std::int64_t>(diagram.items.size()));
+  for (const DiagramItem& item : diagram.items) {
+    PutNumber(out, item.typeId);
+    PutNumber(out, item.object);
+    PutText(out, item.name);
+    PutNumber(out, item.placed ? 1 : 0);
+    PutReal(out, item.x);
+    PutReal(out, item.y);
+    PutNumber(out, static_cast<std::int64_t>(item.fields.size()));
+    for (const DiagramField& field : item.fields) {
+      PutText(out, field.text);
+      PutText(out, field.type);
+      PutNumber(out, (field.key ? 1 : 0) | (field.reference ? 2 : 0));
+    }
+  }
+  PutNumber(out, static_cast<std::int64_t>(diagram.lines.size()));
+  for (const DiagramLine& line : diagram.lines) {
+    PutNumber(out, line.from);
+    PutNumber(out, line.to);
+  }
   return out;
 }
 
@@ -471,6 +565,18 @@ class Decoder {
     m_at += static_cast<std::size_t>(n);
     return text;
   }
+  double Real() {
+    const std::int64_t bits = Number();
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  }
+  // A count of things each at least minBytes long: never more than the bytes left can hold.
+  std::size_t Count(std::size_t minBytes) {
+    const std::int64_t n = Number();
+    if (n < 0 || static_cast<std::uint64_t>(n) > (m_bytes.size() - m_at) / minBytes) Fail();
+    return static_cast<std::size_t>(n);
+  }
   bool AtEnd() const { return m_at == m_bytes.size(); }
   [[noreturn]] static void Fail() { throw std::runtime_error("the drawing process sent a damaged result"); }
 
@@ -479,6 +585,49 @@ class Decoder {
   std::size_t m_at = 0;
 };
 
+struct DrawRequest {
+  Diagram diagram;
+  DiagramLimits limits;
+  DiagramImage format = DiagramImage::kPng;
+};
+
+DrawRequest DecodeRequest(const std::string& bytes) {
+  Decoder in(bytes);
+  DrawRequest request;
+  request.format = in.Number() == 1 ? DiagramImage::kJpeg : DiagramImage::kPng;
+  request.limits.nMaxSide = static_cast<int>(in.Number());
+  request.limits.nMaxPixels = in.Number();
+  request.limits.nMaxBoxes = static_cast<std::size_t>(in.Number());
+  request.limits.nMaxLines = static_cast<std::size_t>(in.Number());
+  request.limits.nMaxSeconds = static_cast<int>(in.Number());
+  Diagram& diagram = request.diagram;
+  diagram.name = in.Text();
+  diagram.items.resize(in.Count(6 * sizeof(std::int64_t)));
+  for (DiagramItem& item : diagram.items) {
+    item.typeId = static_cast<std::int32_t>(in.Number());
+    item.object = static_cast<std::uint32_t>(in.Number());
+    item.name = in.Text();
+    item.placed = in.Number() != 0;
+    item.x = in.Real();
+    item.y = in.Real();
+    item.fields.resize(in.Count(3 * sizeof(std::int64_t)));
+    for (DiagramField& field : item.fields) {
+      field.text = in.Text();
+      field.type = in.Text();
+      const std::int64_t marks = in.Number();
+      field.key = (marks & 1) != 0;
+      field.reference = (marks & 2) != 0;
+    }
+  }
+  diagram.lines.resize(in.Count(2 * sizeof(std::int64_t)));
+  for (DiagramLine& line : diagram.lines) {
+    line.from = static_cast<std::uint32_t>(in.Number());
+    line.to = static_cast<std::uint32_t>(in.Number());
+  }
+  if (!in.AtEnd()) Decoder::Fail();
+  return request;
+}
+
 DrawnDiagram Decode(const std::string& bytes) {
   Decoder in(bytes);
   DrawnDiagram drawn;
@@ -486,7 +635,7 @@ DrawnDiagram Decode(const std::string& bytes) {
   drawn.strWhyNot = in.Text();
   drawn.nWidth = static_cast<int>(in.Number());
   drawn.nHeight = static_cast<int>(in.Number());
-  drawn.png = in.Text();
+  drawn.image = in.Text();
   const std::int64_t nRects = in.Number();
   if (nRects < 0 || static_cast<std::uint64_t>(nRects) > bytes.size() / (4 * sizeof(std::int64_t)))
     Decoder::Fail();
@@ -511,7 +660,7 @@ void WarmUpOnce(GVC_t* gvc) {
   box.name = "warm-up";
   box.items.emplace_back().fields.push_back({"id", "INTEGER", true});
   try {
-    LayOutAndDraw(gvc, box, {});
+    LayOutAndDraw(gvc, box, {}, DiagramImage::kJpeg);
   } catch (const std::exception&) {
   }
 }
@@ -519,13 +668,19 @@ void WarmUpOnce(GVC_t* gvc) {
 }  // namespace
 
 DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
-                                 const std::function<bool()>& cancelled) {
+                                 const std::function<bool()>& cancelled, DiagramImage format) {
   DrawnDiagram drawn;
   if (!WithinLimitsBeforeLayout(diagram, limits, drawn.strWhyNot)) return drawn;
-  GVC_t* gvc = m_gvc;
-  WarmUpOnce(gvc);
+  if (!m_worker) {
+    GVC_t* gvc = m_gvc;
+    WarmUpOnce(gvc);
+    m_worker = std::make_unique<BoundedWorker>([gvc](const std::string& bytes) {
+      const DrawRequest request = DecodeRequest(bytes);
+      return Encode(LayOutAndDraw(gvc, request.diagram, request.limits, request.format));
+    });
+  }
   const BoundedResult result =
-      RunBounded([&] { return Encode(LayOutAndDraw(gvc, diagram, limits)); }, limits.nMaxSeconds, cancelled);
+      m_worker->Run(EncodeRequest(diagram, limits, format), limits.nMaxSeconds, cancelled);
   switch (result.kind) {
     case BoundedResult::kDone: {
       // The drawing process returns a diagram it did not draw only when its layout was too large.

@@ -3,12 +3,14 @@
 //
 // Graphviz keeps process-wide state and is not known to be safe from several threads: every
 // drawer uses the one Graphviz context of the process, and diagrams are drawn from one thread at
-// a time. Graphviz cannot be stopped in the middle of a layout, so each diagram is laid out and
-// drawn in a child process that can be.
+// a time. Graphviz cannot be stopped in the middle of a layout, so diagrams are laid out and
+// drawn in a child process that can be: one per drawer, which draws one diagram after another
+// and is replaced when a diagram overran its time or was cancelled.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,12 +46,17 @@ struct DiagramRect {
   std::int32_t nLeft = 0, nTop = 0, nRight = 0, nBottom = 0;
 };
 
+// The image format a diagram is drawn in.
+enum class DiagramImage { kPng, kJpeg };
+
+class BoundedWorker;
+
 struct DrawnDiagram {
   bool bDrawn = false;
   std::string strWhyNot;                        // when not drawn: the limit it is beyond
   bool bTooLargeAfterLayout = false;            // not drawn because the layout was too large
   int nWidth = 0, nHeight = 0;                  // of the image, in pixels
-  std::string png;                              // the image
+  std::string image;                            // the image, in the format asked for
   std::vector<DiagramRect> rects;               // each item's box, in the items' order
   double layoutSeconds = 0, renderSeconds = 0;  // processor time of the layout and the drawing
 };
@@ -64,15 +71,20 @@ class DiagramDrawer {
   DiagramDrawer(const DiagramDrawer&) = delete;
   DiagramDrawer& operator=(const DiagramDrawer&) = delete;
 
-  // Lays out and draws diagram, or says which limit it is beyond. The layout and the drawing run
-  // in a child process (bounded_work.h), which is killed when they take more than the limit's
-  // seconds or when cancelled (asked every tenth of a second) says so; then Draw throws
-  // DrawCancelled. Throws std::runtime_error with Graphviz's message when Graphviz fails.
+  // Lays out and draws diagram as a PNG or JPEG image, or says which limit it is beyond. The
+  // layout and the drawing run in the drawer's child process (bounded_work.h), which is killed
+  // when they take more than the limit's seconds of processor time or when cancelled (asked every
+  // tenth of a second) says so; then Draw throws DrawCancelled. Throws std::runtime_error with
+  // Graphviz's message when Graphviz fails.
   DrawnDiagram Draw(const Diagram& diagram, const DiagramLimits& limits = {},
-                    const std::function<bool()>& cancelled = {});
+                    const std::function<bool()>& cancelled = {}, DiagramImage format = DiagramImage::kPng);
+
+  // How many drawing processes this drawer started so far.
+  int ProcessesStarted() const;
 
  private:
   GVC_t* m_gvc;
+  std::unique_ptr<BoundedWorker> m_worker;
 };
 
 // Whether a diagram is within the limits known before its layout (objects, lines, the boxes' own

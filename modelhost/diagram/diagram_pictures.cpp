@@ -47,18 +47,10 @@ std::vector<ShownType> TickedTypes(const Model& model, CQLTModelObjectProperty* 
   return ticked;
 }
 
-// The entry of one diagram.
-EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
-                   const std::vector<ShownType>& ticked, DiagramDrawer& drawer, int& nNextFile,
-                   std::string& notDrawn) {
-  EntryPtr entry(new QLTPictureEntry);
-  entry->nKind = request.nPictureFormat == 2 ? 2 : 1;
-  entry->strName = diagram.name;
-
-  // The objects in an order by type, so that each type's records follow its objects' order: the
-  // ticked types first, in the tree's order, then the others.
-  std::vector<std::int32_t> typeOrder;
-  for (const ShownType& shown : ticked) typeOrder.push_back(shown.type->id);
+// A diagram's items in an order by type, so that each type's records follow its objects' order:
+// the ticked types (typeOrder's start) first, in the tree's order, then the others. typeOrder
+// gains the others.
+Diagram Ordered(const Diagram& diagram, std::vector<std::int32_t>& typeOrder) {
   for (const DiagramItem& item : diagram.items)
     if (std::find(typeOrder.begin(), typeOrder.end(), item.typeId) == typeOrder.end())
       typeOrder.push_back(item.typeId);
@@ -74,23 +66,48 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
   for (const DiagramLine& line : diagram.lines)
     if (line.from < newIndex.size() && line.to < newIndex.size())
       ordered.lines.push_back({newIndex[line.from], newIndex[line.to]});
+  return ordered;
+}
 
+// Draws one diagram (its items already ordered) and keeps its image: a JPEG file in the folder,
+// or PNG bytes in the store.
+DrawnPicture DrawOne(const PictureRequest& request, const Diagram& ordered, DiagramDrawer& drawer,
+                     ImageStore& store, int& nNextFile, std::string& notDrawn) {
+  DrawnPicture picture;
+  picture.name = ordered.name;
   DiagramDetail detail = DiagramDetail::kEveryColumn;
-  DrawnDiagram drawn = DrawAtDetailThatFits(drawer, ordered, request.limits, request.cancelled, detail);
+  const DrawnDiagram drawn =
+      DrawAtDetailThatFits(drawer, ordered, request.limits, request.cancelled, detail,
+                           request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng);
   if (!drawn.bDrawn) {
-    notDrawn += diagram.name + ": " + drawn.strWhyNot + "\n";
-    return entry;
+    notDrawn += ordered.name + ": " + drawn.strWhyNot + "\n";
+    return picture;
   }
-  entry->strName = NameAtDetail(diagram.name, detail);
+  picture.bDrawn = true;
+  picture.name = NameAtDetail(ordered.name, detail);
+  if (request.nPictureFormat == 2)
+    picture.fileName = WriteImageFile(request.folder, picture.name, drawn.image, nNextFile);
+  else
+    picture.png = store.Put(drawn.image);
+  picture.rects = drawn.rects;
+  return picture;
+}
+
+// The entry of one drawn diagram.
+EntryPtr MakeEntry(const PictureRequest& request, const Diagram& ordered, const DrawnPicture& drawn,
+                   const std::vector<std::int32_t>& typeOrder, const std::vector<ShownType>& ticked,
+                   const ImageStore& store) {
+  EntryPtr entry(new QLTPictureEntry);
+  entry->nKind = request.nPictureFormat == 2 ? 2 : 1;
+  entry->strName = drawn.name;
+  if (!drawn.bDrawn) return entry;
 
   auto picture = std::make_unique<DiagramPicture>();
   if (request.nPictureFormat == 2) {
-    std::string jpeg;
-    if (!PngToJpeg(drawn.png, jpeg))
-      throw std::runtime_error("the diagram " + diagram.name + " cannot be made a JPEG image");
-    picture->strFileName = WriteImageFile(request.folder, entry->strName, jpeg, nNextFile);
+    picture->strFileName = drawn.fileName;
   } else {
-    picture->metafile.assign(drawn.png.begin(), drawn.png.end());
+    const std::string png = store.Get(drawn.png);
+    picture->metafile.assign(png.begin(), png.end());
   }
 
   for (std::int32_t typeId : typeOrder) picture->ownedIds.push_back(std::make_unique<ID_OBJECTLong>(typeId));
@@ -99,7 +116,7 @@ EntryPtr MakeEntry(const PictureRequest& request, const Diagram& diagram,
       if (id->m_lValue == typeId) return id.get();
     return static_cast<ID_OBJECTLong*>(nullptr);
   };
-  for (std::size_t i = 0; i < ordered.items.size(); ++i) {
+  for (std::size_t i = 0; i < ordered.items.size() && i < drawn.rects.size(); ++i) {
     const DiagramItem& item = ordered.items[i];
     QLTDiagramObject object;
     object.strDisplayName = item.name;
@@ -136,15 +153,41 @@ std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureTyp
              : SchemaDiagrams(model, *pictureType.schemaShape);
 }
 
-QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn) {
+QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, PictureCache& cache,
+                                std::string& notDrawn) {
   if (request.nPictureFormat != 1 && request.nPictureFormat != 2) return nullptr;
   const std::vector<Diagram> diagrams = DiagramsOf(*request.model, *request.pictureType);
   const std::vector<ShownType> ticked = TickedTypes(*request.model, request.pQuery);
+  // The order of the boxes follows the ticked types, and the layout follows the order of the
+  // boxes: pictures are shared by the sections that tick the same types.
+  std::vector<std::int32_t> tickedOrder;
+  for (const ShownType& shown : ticked) tickedOrder.push_back(shown.type->id);
+  std::string key = std::to_string(request.pictureType->id);
+  for (std::int32_t typeId : tickedOrder) key += "," + std::to_string(typeId);
+
+  std::vector<Diagram> ordered;
+  std::vector<std::vector<std::int32_t>> typeOrders;
+  ordered.reserve(diagrams.size());
+  for (const Diagram& diagram : diagrams) {
+    typeOrders.push_back(tickedOrder);
+    ordered.push_back(Ordered(diagram, typeOrders.back()));
+  }
+
+  const std::vector<DrawnPicture>* kept = cache.Find(request.folder, request.nPictureFormat, key);
+  std::vector<DrawnPicture> drawn;
+  if (!kept || kept->size() != diagrams.size()) {
+    drawn.reserve(diagrams.size());
+    int nNextFile = 1;
+    for (const Diagram& diagram : ordered)
+      drawn.push_back(DrawOne(request, diagram, drawer, cache.Store(), nNextFile, notDrawn));
+    cache.Keep(key, drawn);
+    kept = &drawn;
+  }
+
   std::vector<EntryPtr> entries;
   entries.reserve(diagrams.size());
-  int nNextFile = 1;
-  for (const Diagram& diagram : diagrams)
-    entries.push_back(MakeEntry(request, diagram, ticked, drawer, nNextFile, notDrawn));
+  for (std::size_t i = 0; i < diagrams.size(); ++i)
+    entries.push_back(MakeEntry(request, ordered[i], (*kept)[i], typeOrders[i], ticked, cache.Store()));
 
   auto list = std::make_unique<QLTPictureList>();
   list->ppEntries = new QLTPictureEntry*[entries.size() ? entries.size() : 1];

@@ -9,6 +9,7 @@
 
 #include "modelhost/core/model.h"
 #include "modelhost/diagram/diagram_graph.h"
+#include "modelhost/diagram/picture_cache.h"
 #include "quillet/host_interface.h"
 
 namespace modelhost {
@@ -26,11 +27,14 @@ struct PictureRequest {
 
 // The picture list of a request, caller-owned (QLTDestroyPictureList); null for format 0. Every
 // diagram has an entry; a diagram beyond the limits has a null picture (and why is added to
-// notDrawn, one line per diagram). Each picture owns its record sets and identifiers. Throws
-// ModelError when the model's values cannot be read, std::runtime_error when an image cannot be
-// drawn or written (naming the file and the reason), DrawCancelled when request.cancelled stopped
-// a drawing; the images written before stay in the folder.
-QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, std::string& notDrawn);
+// notDrawn, one line per diagram, when it is first drawn). Each picture owns its record sets and
+// identifiers. The diagrams are drawn once: a later request for the same folder, format, picture
+// type and ticked types gets the images cache kept. Throws ModelError when the model's values
+// cannot be read, std::runtime_error when an image cannot be drawn or written (naming the file
+// and the reason), DrawCancelled when request.cancelled stopped a drawing; the images written
+// before stay in the folder.
+QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, PictureCache& cache,
+                                std::string& notDrawn);
 
 // The diagrams of a picture type: listed by the model, or drawn from its schema.
 std::vector<Diagram> DiagramsOf(const Model& model, const ObjectType& pictureType);

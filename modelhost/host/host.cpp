@@ -156,6 +156,7 @@ QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery
   if (!type || !type->picture) return nullptr;
   try {
     if (!m_drawer) m_drawer = std::make_unique<DiagramDrawer>();
+    if (!m_pictures) m_pictures = std::make_unique<PictureCache>();
     PictureRequest request;
     request.model = m_model;
     request.pictureType = type;
@@ -163,7 +164,7 @@ QLTPictureList* ModelInterface::GeneratePictures(CQLTModelObjectProperty* pQuery
     request.nPictureFormat = nPictureFormat;
     request.folder = strFolder;
     request.cancelled = m_cancelled;
-    return MakePictureList(request, *m_drawer, m_diagramNotes);
+    return MakePictureList(request, *m_drawer, *m_pictures, m_diagramNotes);
   } catch (const DrawCancelled&) {
     // Nothing failed: the run notices the cancel itself.
     return nullptr;

@@ -13,6 +13,7 @@
 namespace modelhost {
 
 class DiagramDrawer;
+class PictureCache;
 
 // The model interface of one model. Picture types draw their diagrams (diagram_pictures.h). Lists and
 // property trees it returns are released by Quillet; top-level record sets are deleted by Quillet and own
@@ -74,6 +75,7 @@ class ModelInterface final : public CQLTModelObjectInterface {
   std::string m_diagramNotes;
   // What draws the diagrams, made when the first one is drawn.
   std::unique_ptr<DiagramDrawer> m_drawer;
+  std::unique_ptr<PictureCache> m_pictures;  // the pictures drawn in the current run
   std::function<bool()> m_cancelled;
 };
 

@@ -4,6 +4,7 @@
 // files that stay inside the folder whatever the names.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "modelhost/core/loaders.h"
+#include "modelhost/diagram/bounded_work.h"
 #include "modelhost/diagram/diagram_detail.h"
 #include "modelhost/diagram/diagram_files.h"
 #include "modelhost/diagram/diagram_graph.h"
@@ -35,6 +37,11 @@
 #include "quillet/ui/errors_dlg.h"
 #include "tests/unit/file_size_limit.h"
 #include "tests/unit/temp_folder.h"
+
+// jpeglib.h expects FILE and size_t to be declared before it.
+#include <jpeglib.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -130,6 +137,43 @@ class Image {
   std::vector<std::uint8_t> m_png;
   std::size_t m_at = 0;
   cairo_surface_t* m_surface = nullptr;
+};
+
+// A decoded JPEG image: 0xRRGGBB of a pixel, as Image gives a PNG's.
+class JpegImage {
+ public:
+  explicit JpegImage(const std::string& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    m_width = static_cast<int>(info.output_width);
+    m_height = static_cast<int>(info.output_height);
+    m_rgb.resize(static_cast<std::size_t>(m_width) * m_height * 3);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = m_rgb.data() + static_cast<std::size_t>(info.output_scanline) * m_width * 3;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    m_bSubsampled = info.comp_info[0].h_samp_factor != 1 || info.comp_info[0].v_samp_factor != 1;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+  }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  bool subsampled() const { return m_bSubsampled; }
+  std::uint32_t at(int x, int y) const {
+    const unsigned char* p = m_rgb.data() + (static_cast<std::size_t>(y) * m_width + x) * 3;
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  }
+
+ private:
+  int m_width = 0, m_height = 0;
+  bool m_bSubsampled = false;
+  std::vector<unsigned char> m_rgb;
 };
 
 // Near a colour, allowing for the anti-aliasing of edges.
@@ -338,6 +382,54 @@ TEST(DiagramPictures, JpegFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
 }
 
+// Two sections of one picture type in a run share its pictures: drawn once, the same JPEG files or
+// the same PNG bytes, each list with its own objects and record sets. Another run (another folder)
+// draws them again, and so does a list whose files are gone from the folder.
+TEST(DiagramPictures, DrawnOncePerRunForEverySectionOfTheType) {
+  ModelInterface host(Load(kSchema), "");
+  TreePtr tree = DiagramTree(host);
+  Tick(tree.get(), "Table", {"Comment"});
+  TempFolder run1, run2;
+  const auto fileNames = [](const QLTPictureList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.nCount; ++i)
+      names.push_back(list.ppEntries[i]->pPicture ? list.ppEntries[i]->pPicture->strFileName : "");
+    return names;
+  };
+  ListPtr first(host.GeneratePictures(tree.get(), 2, run1.path(), FALSE));
+  ASSERT_NE(first, nullptr) << host.GetLoadError();
+  const std::set<std::string> files = FilesBelow(run1.path());
+  ListPtr second(host.GeneratePictures(tree.get(), 2, run1.path(), FALSE));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(fileNames(*second), fileNames(*first));
+  EXPECT_EQ(FilesBelow(run1.path()), files);  // nothing drawn again
+  ASSERT_EQ(second->nCount, 3);
+  EXPECT_NE(second->ppEntries[0]->pPicture, first->ppEntries[0]->pPicture);
+  EXPECT_EQ(second->ppEntries[0]->pPicture->objects.size(), 8u);
+  EXPECT_EQ(second->ppEntries[0]->recordSets.size(), 1u);
+
+  // Another run's folder gets files of its own.
+  ListPtr other(host.GeneratePictures(tree.get(), 2, run2.path(), FALSE));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(FilesBelow(run2.path()), files);
+  // Files gone from the folder are drawn again.
+  fs::remove_all(run2 / "images");
+  ListPtr again(host.GeneratePictures(tree.get(), 2, run2.path(), FALSE));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(FilesBelow(run2.path()), files);
+
+  // PNG bytes come back whole from where they were kept, list after list.
+  ListPtr png1(host.GeneratePictures(tree.get(), 1, run1.path(), FALSE));
+  ListPtr png2(host.GeneratePictures(tree.get(), 1, run1.path(), FALSE));
+  ASSERT_NE(png1, nullptr);
+  ASSERT_NE(png2, nullptr);
+  for (int i = 0; i < png1->nCount; ++i) {
+    ASSERT_NE(png1->ppEntries[i]->pPicture, nullptr);
+    EXPECT_TRUE(Image(png1->ppEntries[i]->pPicture->metafile).ok());
+    EXPECT_EQ(png2->ppEntries[i]->pPicture->metafile, png1->ppEntries[i]->pPicture->metafile);
+  }
+}
+
 // A picture file that cannot be written is a file error, not a diagram that could not be drawn:
 // the host throws it (the run then fails naming the file), whatever the cause.
 TEST(DiagramPictures, APictureFileThatCannotBeWrittenThrowsTheFileError) {
@@ -453,7 +545,7 @@ TEST(DiagramDrawer, PlacedBoxesKeepTheirPositionsAndMarkupInNamesIsText) {
   EXPECT_NEAR(centre(1).first - centre(0).first, 400 * scale, 2);
   EXPECT_NEAR(centre(1).second, centre(0).second, 2);
   EXPECT_NEAR(centre(2).second - centre(0).second, 300 * scale, 2);  // y grows downward
-  Image image(std::vector<std::uint8_t>(drawn.png.begin(), drawn.png.end()));
+  Image image(std::vector<std::uint8_t>(drawn.image.begin(), drawn.image.end()));
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(image.width(), drawn.nWidth);
   QLTPicture picture;
@@ -544,12 +636,108 @@ TEST(DiagramDrawer, LayoutGivesUpAfterItsTimeAndStopsWhenCancelled) {
   int nAsked = 0;
   EXPECT_THROW(drawer.Draw(tangled, {}, [&] { return ++nAsked == 3; }), modelhost::DrawCancelled);
   EXPECT_EQ(nAsked, 3);
+  // Each stopped process was replaced: the drawer still draws.
+  tangled.items.resize(2);
+  tangled.lines.clear();
+  EXPECT_TRUE(drawer.Draw(tangled).bDrawn);
+  EXPECT_EQ(drawer.ProcessesStarted(), 3);
 
   ModelInterface host(Load(kSchema), "");
   host.SetCancelCheck([] { return true; });
   TreePtr tree = DiagramTree(host);
   EXPECT_EQ(host.GeneratePictures(tree.get(), 1, "", FALSE), nullptr);
   EXPECT_EQ(host.GetLoadError(), "");
+}
+
+// The drawing process serves request after request; one that overran, failed or was cancelled
+// is replaced, and the next request is served by a new one.
+TEST(BoundedWorker, ServesRequestsInOneChildAndReplacesOneThatEnded) {
+  modelhost::BoundedWorker worker([](const std::string& request) -> std::string {
+    if (request == "spin") {
+      volatile unsigned n = 0;
+      for (;;) n = n + 1u;
+    }
+    if (request == "exit") ::_exit(7);
+    if (request == "kill") ::raise(SIGKILL);
+    if (request == "throw") throw std::runtime_error("the work failed");
+    if (request == "wait") ::pause();
+    return std::to_string(::getpid()) + ":" + request;
+  });
+  const auto servedBy = [](const modelhost::BoundedResult& r) {
+    return r.bytes.substr(0, r.bytes.find(':'));
+  };
+  const modelhost::BoundedResult first = worker.Run("a", 1, {});
+  ASSERT_EQ(first.kind, modelhost::BoundedResult::kDone) << first.why;
+  const modelhost::BoundedResult second =
+      worker.Run(std::string(300000, 'b'), 1, {});  // more than a pipe holds
+  ASSERT_EQ(second.kind, modelhost::BoundedResult::kDone) << second.why;
+  EXPECT_EQ(second.bytes.size(), servedBy(second).size() + 1 + 300000);
+  EXPECT_EQ(servedBy(first), servedBy(second));
+  EXPECT_EQ(worker.ChildrenStarted(), 1);
+
+  struct Case {
+    const char* request;
+    modelhost::BoundedResult::Kind kind;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"spin", modelhost::BoundedResult::kOverBudget, ""},
+      {"kill", modelhost::BoundedResult::kFailed, "the drawing process ended with the signal Killed"},
+      {"exit", modelhost::BoundedResult::kFailed, "the drawing process ended with the status 7"},
+      {"throw", modelhost::BoundedResult::kFailed, "the work failed"},
+  };
+  int nStarted = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const modelhost::BoundedResult r = worker.Run(c.request, 1, {});
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.why, c.why);
+    const modelhost::BoundedResult next = worker.Run("after", 1, {});
+    ASSERT_EQ(next.kind, modelhost::BoundedResult::kDone) << next.why;
+    EXPECT_EQ(worker.ChildrenStarted(), ++nStarted);
+  }
+  int nAsked = 0;
+  EXPECT_EQ(worker.Run("wait", 1000, [&] { return ++nAsked == 2; }).kind,
+            modelhost::BoundedResult::kCancelled);
+  EXPECT_EQ(worker.Run("after", 1, {}).kind, modelhost::BoundedResult::kDone);
+}
+
+// A JPEG image is made from the drawing's own pixels: the same picture as the PNG, without
+// chroma subsampling, its boxes where the rectangles say.
+TEST(DiagramDrawer, JpegHasThePngsPixels) {
+  Diagram d;
+  d.name = "two";
+  for (const char* name : {"customer", "orders"}) {
+    modelhost::DiagramItem& item = d.items.emplace_back();
+    item.name = name;
+    item.fields.push_back({"id", "INTEGER", true});
+    item.fields.push_back({"name_of_the_thing", "TEXT", false});
+  }
+  d.lines.push_back({1, 0});
+  modelhost::DiagramDrawer drawer;
+  const modelhost::DrawnDiagram png = drawer.Draw(d);
+  const modelhost::DrawnDiagram jpeg = drawer.Draw(d, {}, {}, modelhost::DiagramImage::kJpeg);
+  EXPECT_EQ(drawer.ProcessesStarted(), 1);
+  ASSERT_TRUE(png.bDrawn && jpeg.bDrawn);
+  Image pngImage(std::vector<std::uint8_t>(png.image.begin(), png.image.end()));
+  JpegImage jpegImage(jpeg.image);
+  ASSERT_EQ(jpegImage.width(), pngImage.width());
+  ASSERT_EQ(jpegImage.height(), pngImage.height());
+  EXPECT_EQ(jpeg.nWidth, png.nWidth);
+  EXPECT_FALSE(jpegImage.subsampled());
+  double difference = 0;
+  for (int y = 0; y < pngImage.height(); ++y)
+    for (int x = 0; x < pngImage.width(); ++x)
+      for (int shift : {0, 8, 16})
+        difference += std::abs(static_cast<int>(pngImage.at(x, y) >> shift & 0xFF) -
+                               static_cast<int>(jpegImage.at(x, y) >> shift & 0xFF));
+  EXPECT_LT(difference / (3.0 * pngImage.width() * pngImage.height()), 2.0);
+  ASSERT_EQ(jpeg.rects.size(), 2u);
+  for (const modelhost::DiagramRect& r : jpeg.rects) {
+    EXPECT_TRUE(Near(jpegImage.at(r.nLeft + 4, r.nTop + 4), kTitle))
+        << std::hex << jpegImage.at(r.nLeft + 4, r.nTop + 4);
+    EXPECT_TRUE(Near(jpegImage.at(r.nLeft - 3, r.nTop - 3), kWhite));
+  }
 }
 
 // A diagram of n boxes, each with two key columns, one column of a foreign key and `others`
