@@ -6,11 +6,13 @@
 // (each box refers to the one before: one box per rank, the tallest drawing), 1 a tree (box i
 // refers to box i / 3: wide ranks). Counters: layout and drawing seconds, the image's megapixels,
 // and drawn (1) or refused (0) under the default limits. BM_SchemaDiagrams2000 asks the host for
-// the pictures of the 2,000-table schema, as a report run does; BM_TangledSchemaDiagrams those of a
-// schema whose layout would run for minutes.
+// the pictures of the 2,000-table schema, as a report run does, and BM_TableDiagrams2000 its 2,000
+// table diagrams; BM_TangledSchemaDiagrams those of a schema whose layout would run for minutes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -95,6 +97,33 @@ void BM_SchemaDiagrams2000(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SchemaDiagrams2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Table Diagram pictures of the same schema: 2,000 small diagrams (a table of 31 columns with
+// the table before and the table after it), JPEG files as for an HTML report. Counters: processor
+// milliseconds per picture, of this process and the drawing process together, and real
+// milliseconds per picture.
+void BM_TableDiagrams2000(benchmark::State& state) {
+  const std::string dir = "/tmp/quillet-diagram-bench-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string script = dir + "/tables-2000.sql";
+  if (std::system(("python3 bench/make_schema.py --sql 2000 " + script + " > /dev/null").c_str()) != 0) {
+    state.SkipWithError("bench/make_schema.py did not run (run from the source tree)");
+    return;
+  }
+  const auto model = std::make_shared<const modelhost::Model>(modelhost::LoadSqlScript(script));
+  const double cpuBefore = ProcessorSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
+  {
+    modelhost::ModelInterface host(model, "");
+    RunDiagramPictures(state, host, modelhost::sqlite::kTypeTableDiagram, dir);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  const double pictures = std::max(1.0, static_cast<double>(state.counters["diagrams"]));
+  state.counters["cpu_ms_per_picture"] = (ProcessorSeconds() - cpuBefore) * 1000 / pictures;
+  state.counters["real_ms_per_picture"] = wall * 1000 / pictures;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_TableDiagrams2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // 399 small tables joined by 798 foreign keys between random tables (bench/make_tangled_schema.py):
 // within the limits of boxes and lines, but the layout of crossing lines runs for minutes; both

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,4 +33,17 @@ inline void RunDiagramPictures(benchmark::State& state, modelhost::ModelInterfac
   state.counters["diagrams"] = pictures;
   state.counters["drawn"] = drawn;
   std::printf("%s", host.GetDiagramNotes().c_str());
+}
+
+// Processor seconds of this process and of its children that have ended (the drawing process
+// counts once the host that started it is gone).
+inline double ProcessorSeconds() {
+  double seconds = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return seconds;
 }
