@@ -57,6 +57,12 @@ bool JpegOfPixels(const unsigned char* data, int width, int height, int stride, 
         for (int x = 0; x < width; ++x, rgb += 3) {
           // Premultiplied 0xAARRGGBB: what is left uncovered shows white.
           const std::uint32_t p = row[x];
+          if (p >> 24 == 0xFF) {  // covered: most of a drawing on a white background
+            rgb[0] = static_cast<std::uint8_t>(p >> 16);
+            rgb[1] = static_cast<std::uint8_t>(p >> 8);
+            rgb[2] = static_cast<std::uint8_t>(p);
+            continue;
+          }
           const std::uint32_t white = 255 - (p >> 24);
           rgb[0] = static_cast<std::uint8_t>(std::min(((p >> 16) & 0xFF) + white, 255u));
           rgb[1] = static_cast<std::uint8_t>(std::min(((p >> 8) & 0xFF) + white, 255u));
