@@ -21,21 +21,30 @@ const char* TextData(CQLTRecord* pRecord, int nCol) {
   return static_cast<const char*>(pData);
 }
 
-CellText ReadCellText(CQLTRecord* pRecord, int nCol, CString& text) {
-  text.clear();
+CellText ReadCellView(CQLTRecord* pRecord, int nCol, std::string_view& text, CString& storage) {
+  text = {};
   if (pRecord->IsNull(nCol)) return CellText::kEmpty;
   if (pRecord->GetValueType(nCol) != QLT_VALUE_TEXT) {
-    text = pRecord->GetValue(nCol);
+    storage = pRecord->GetValue(nCol);
+    text = storage;
     return CellText::kValue;
   }
   const char* pText = TextData(pRecord, nCol);
   if (!pText || IsBlank(pText)) return CellText::kEmpty;
-  if (std::string_view(pText) == "<unknown>") {
+  text = pText;
+  if (text == "<unknown>") {
     text = "UNKNOWN";
     return CellText::kUnknown;
   }
-  text = pText;
   return CellText::kValue;
+}
+
+CellText ReadCellText(CQLTRecord* pRecord, int nCol, CString& text) {
+  std::string_view view;
+  const CellText kind = ReadCellView(pRecord, nCol, view, text);
+  // A plain value is in text already.
+  if (view.data() != text.data()) text.assign(view);
+  return kind;
 }
 
 CString NestingTooDeepReason() {

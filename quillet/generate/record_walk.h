@@ -3,6 +3,7 @@
 // own walk (anchors, captions, flattening, bands) on top.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "quillet/generate/table_binding.h"
@@ -23,6 +24,10 @@ const char* TextData(CQLTRecord* pRecord, int nCol);
 // escapes a value its own way.
 enum class CellText { kEmpty, kUnknown, kValue };
 CellText ReadCellText(CQLTRecord* pRecord, int nCol, CString& text);
+// The same rule without copying the text: text shows the host's string of a text cell, or the
+// value kept in storage, or the word "UNKNOWN"; it is valid until the host's record or storage
+// changes.
+CellText ReadCellView(CQLTRecord* pRecord, int nCol, std::string_view& text, CString& storage);
 
 // Nested record sets are written by recursion, one level per nesting: a report refuses nesting
 // deeper than this rather than run out of stack on a model that nests without end (see

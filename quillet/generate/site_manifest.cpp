@@ -1,14 +1,14 @@
 #include "quillet/generate/site_manifest.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "quillet/generate/file_records.h"
 
 namespace {
 
@@ -51,29 +51,11 @@ bool IsSiteFile(std::string_view name, const SSiteKind& site) {
 }
 
 bool ReadRecord(const CString& strPath, SManifestEntry& entry) {
-  const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::uint64_t nHash = 14695981039346656037ull;
-  long long nSize = 0;
-  char buffer[64 * 1024];
-  while (bOk) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      bOk = n == 0;
-      break;
-    }
-    for (ssize_t k = 0; k < n; ++k)
-      nHash = (nHash ^ static_cast<unsigned char>(buffer[k])) * 1099511628211ull;
-    nSize += n;
-  }
-  ::close(fd);
-  if (!bOk) return false;
+  const SFileRecord record = ReadFileRecords({strPath}).front();
+  if (!record.bRead) return false;
   entry.bRecorded = true;
-  entry.nSize = nSize;
-  entry.nHash = nHash;
+  entry.nSize = record.nSize;
+  entry.nHash = record.nHash;
   return true;
 }
 
@@ -107,15 +89,29 @@ void RemoveStaleFiles(const CString& strFolder, const std::vector<SManifestEntry
 }
 
 bool WriteManifest(COutputSink& sink, const SSiteKind& site, std::set<CString>& written, CString& strError) {
-  CString text;
+  // The files are read in one pass, side by side; a file without a location (a memory sink's) is
+  // listed without a record.
+  std::vector<SManifestEntry> entries;
+  std::vector<CString> locations;
+  std::vector<std::size_t> located;  // the entry of each location
   for (const CString& name : sink.Names()) {
     if (!IsSiteFile(name, site)) continue;
     written.insert(name);
-    SManifestEntry entry;
-    entry.strName = name;
+    entries.push_back(SManifestEntry{name});
     const CString strLocation = sink.LocationOf(name);
-    if (!strLocation.empty()) ReadRecord(strLocation, entry);
-    text += ManifestLine(entry);
+    if (strLocation.empty()) continue;
+    locations.push_back(strLocation);
+    located.push_back(entries.size() - 1);
   }
+  const std::vector<SFileRecord> records = ReadFileRecords(locations);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (!records[k].bRead) continue;
+    SManifestEntry& entry = entries[located[k]];
+    entry.bRecorded = true;
+    entry.nSize = records[k].nSize;
+    entry.nHash = records[k].nHash;
+  }
+  CString text;
+  for (const SManifestEntry& entry : entries) text += ManifestLine(entry);
   return sink.WriteFile(site.pszManifest, text, false, strError);
 }

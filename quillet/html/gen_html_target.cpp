@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -98,7 +97,7 @@ bool CGenHTMLTarget::ClosePage() {
 void CGenHTMLTarget::Write(std::string_view text) {
   if (!m_pPage) return;
   // Nearly everything written is ASCII already, which HtmlRaw would only copy.
-  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+  if (IsAscii(text))
     m_pPage->Write(text);
   else
     m_pPage->Write(HtmlRaw(text));

@@ -63,8 +63,10 @@ class CGenHTMLTarget : public CGenTarget {
     CString open, close;
   };
   static const SFontMarkup& FontMarkup(const LOGFONT* pFont, COLORREF cr);
-  // FormatText appended to out, with the font's markup looked up before.
-  static void AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup);
+  // FormatText appended to out, with the font's markup looked up before; with bEscape the text is
+  // escaped on the way (as HtmlEscape does).
+  static void AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup,
+                              bool bEscape = false);
   // The HTML font size 1 to 7 of a point size.
   static int HtmlFontSize(int nPoints);
   // A cell text: wrapped at the document's column width, then escaped.
@@ -199,9 +201,11 @@ class CGenHTMLTarget : public CGenTarget {
 
   std::unique_ptr<COutputFile> m_pPage;
   // Buffers reused from row to row, so that a data row allocates nothing once they have grown:
-  // the row being built, a cell's value and its escaped text.
+  // the row being built, a cell's value (when the host does not hold it), a wrapped value and a
+  // value with its link.
   CString m_strRow;
   CString m_strValue;
+  CString m_strWrapped;
   CString m_strEscaped;
   // Whether every page so far was written completely.
   bool m_bPagesOk = true;

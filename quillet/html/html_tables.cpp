@@ -161,24 +161,37 @@ void CGenHTMLTarget::AppendRecordCell(CQLTRecord* pRecord, const SBoundColumn& c
   const int nType = pRecord->GetValueType(c);
   if (nType >= 0 && nType < kNestedValue) {
     if (!style.bCells) return;
-    // The value goes straight into the row: read into a buffer of the generator, escaped into
-    // another, then appended with the markup made for the column.
-    m_strEscaped.clear();
-    switch (ReadCellText(pRecord, c, m_strValue)) {
+    // The value goes straight into the row, escaped on the way, with the markup made for the
+    // column; only a text longer than a line is copied first, to be wrapped.
+    std::string_view text;
+    bool bEscape = false;
+    switch (ReadCellView(pRecord, c, text, m_strValue)) {
       case CellText::kEmpty:
-        m_strEscaped = kBlankCell;
+        text = kBlankCell;
         break;
       case CellText::kUnknown:
-        m_strEscaped = m_strValue;
         break;
-      case CellText::kValue:
-        if (pPicture) m_strEscaped += "<A HREF=" + HtmlEscape(*pPicture) + ".htm>";
-        AppendEscapedText(m_strEscaped, m_strValue);
-        if (pPicture) m_strEscaped += "</A>";
+      case CellText::kValue: {
+        const int nWidth = Template().GetMaxColumnWidth();
+        if (nWidth >= 1 && text.size() > static_cast<std::size_t>(nWidth)) {
+          m_strWrapped = WrapText(text, nWidth);
+          text = m_strWrapped;
+        }
+        if (!pPicture) {
+          bEscape = true;
+          break;
+        }
+        // A value that leads to its picture page: the link's markup goes around the escaped
+        // text, and the whole is formatted as one.
+        m_strEscaped = "<A HREF=" + HtmlEscape(*pPicture) + ".htm>";
+        AppendHtmlEscaped(m_strEscaped, text);
+        m_strEscaped += "</A>";
+        text = m_strEscaped;
         break;
+      }
     }
     m_strRow += nType == kTextValue ? style.openText : style.openOther;
-    AppendFormatted(m_strRow, m_strEscaped, *style.pFont);
+    AppendFormatted(m_strRow, text, *style.pFont, bEscape);
     m_strRow += "</TD>\n";
   } else if (nType == kNestedValue && bLinks) {
     if (pRecord->IsNull(c))

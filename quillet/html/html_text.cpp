@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +18,7 @@ namespace {
 enum class EMarkup { Escape, EscapeQuoted, Keep };
 
 // The entity of a markup character when markup is escaped; null for any other byte.
-const char* EntityOf(unsigned char b, EMarkup markup) {
+constexpr const char* EntityOf(unsigned char b, EMarkup markup) {
   // A NUL is never written: it shows as the replacement character, in markup and text alike.
   if (b == 0) return "&#65533;";
   if (markup == EMarkup::Keep) return nullptr;
@@ -37,17 +38,31 @@ const char* EntityOf(unsigned char b, EMarkup markup) {
   }
 }
 
+// For each way of converting, the bytes it leaves as they are: ASCII without an entity.
+struct SKeptBytes {
+  bool bKept[256];
+};
+constexpr SKeptBytes KeptBytes(EMarkup markup) {
+  SKeptBytes kept{};
+  for (unsigned b = 0; b < 0x80; ++b)
+    kept.bKept[b] = EntityOf(static_cast<unsigned char>(b), markup) == nullptr;
+  return kept;
+}
+constexpr SKeptBytes kKept[] = {KeptBytes(EMarkup::Escape), KeptBytes(EMarkup::EscapeQuoted),
+                                KeptBytes(EMarkup::Keep)};
+
 // The one conversion behind HtmlEscape and HtmlRaw, appended to out. Runs of bytes that stay as
 // they are go out in one append.
 void AppendHtml(CString& out, std::string_view text, EMarkup markup) {
+  const bool* const pKept = kKept[static_cast<int>(markup)].bKept;
   std::size_t nKept = 0;  // where the run of unchanged bytes began
   for (std::size_t pos = 0; pos < text.size();) {
     const unsigned char b = static_cast<unsigned char>(text[pos]);
-    const char* pEntity = b < 0x80 ? EntityOf(b, markup) : nullptr;
-    if (b < 0x80 && !pEntity) {
+    if (pKept[b]) {
       ++pos;
       continue;
     }
+    const char* pEntity = b < 0x80 ? EntityOf(b, markup) : nullptr;
     out.append(text, nKept, pos - nKept);
     if (pEntity) {
       out += pEntity;
@@ -70,12 +85,35 @@ CString ToHtml(std::string_view text, EMarkup markup) {
 
 bool IsWhiteSpace(unsigned char b) { return b < 0x80 && std::isspace(b); }
 
+// True when a text keeps its layout only in <PRE>: it holds a line feed, a tab or two blanks in a
+// row. One pass: cell texts are short, and every cell asks.
+bool NeedsPre(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\t' || (c == ' ' && i + 1 < text.size() && text[i + 1] == ' ')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CString HtmlEscape(std::string_view text) { return ToHtml(text, EMarkup::Escape); }
 void AppendHtmlEscaped(CString& out, std::string_view text) { AppendHtml(out, text, EMarkup::Escape); }
 CString HtmlAttributeEscape(std::string_view text) { return ToHtml(text, EMarkup::EscapeQuoted); }
 CString HtmlRaw(std::string_view text) { return ToHtml(text, EMarkup::Keep); }
+
+bool IsAscii(std::string_view text) {
+  // Eight bytes at a time: every page byte is checked, and nearly all of them are markup.
+  std::uint64_t nBits = 0;
+  std::size_t pos = 0;
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t nWord;
+    std::memcpy(&nWord, text.data() + pos, 8);
+    nBits |= nWord;
+  }
+  for (; pos < text.size(); ++pos) nBits |= static_cast<unsigned char>(text[pos]);
+  return (nBits & 0x8080808080808080ull) == 0;
+}
 
 CString WrapText(std::string_view text, int nWidth) {
   CString out(text);
@@ -187,18 +225,26 @@ CString CGenHTMLTarget::FormatText(const CString& text, const LOGFONT* pFont, CO
   return out;
 }
 
-void CGenHTMLTarget::AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup) {
-  const bool bPre =
-      text.find_first_of("\n\t") != std::string_view::npos || text.find("  ") != std::string_view::npos;
+void CGenHTMLTarget::AppendFormatted(CString& out, std::string_view text, const SFontMarkup& markup,
+                                     bool bEscape) {
+  // Escaping neither makes nor removes line feeds, tabs, blanks or carriage returns: the text's
+  // own decide the <PRE> and the pairs.
+  const bool bPre = NeedsPre(text);
   if (bPre) out += "<PRE>";
   out += markup.open;
+  const auto append = [&](std::string_view part) {
+    if (bEscape)
+      AppendHtmlEscaped(out, part);
+    else
+      out.append(part);
+  };
   // CR LF pairs lose their CR (the text-mode page adds it again).
   for (std::size_t nCr = text.find('\r'); nCr != std::string_view::npos; nCr = text.find('\r')) {
     const bool bPair = nCr + 1 < text.size() && text[nCr + 1] == '\n';
-    out.append(text.substr(0, bPair ? nCr : nCr + 1));
+    append(text.substr(0, bPair ? nCr : nCr + 1));
     text.remove_prefix(nCr + 1);
   }
-  out.append(text);
+  append(text);
   out += markup.close;
   if (bPre) out += "</PRE>\n";
 }

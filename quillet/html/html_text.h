@@ -18,6 +18,9 @@ CString HtmlAttributeEscape(std::string_view text);
 // numeric references. Every page byte passes through it, and it leaves ASCII unchanged.
 CString HtmlRaw(std::string_view text);
 
+// True when every byte of text is below 128: the text goes into a page as it is.
+bool IsAscii(std::string_view text);
+
 // Breaks a text that is longer than nWidth characters into lines of about nWidth characters by
 // turning blanks into line feeds: when a line fills, its last white-space character becomes the
 // line feed; a word longer than a line is kept whole and the white space after it breaks. Lines

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "quillet/exceptions.h"
 #include "quillet/platform/file_io.h"
@@ -30,6 +35,39 @@ bool WriteAll(int fd, const char* p, std::size_t n, int& nErrno) {
     n -= static_cast<std::size_t>(nWritten);
   }
   return true;
+}
+
+// Copies text to pTo with every "\n" as "\r\n"; gives the number of bytes written (at most twice
+// the text's). Pages are mostly short lines: the line feeds are found sixteen bytes at a time.
+std::size_t CopyWithCrLf(std::string_view text, char* pTo) {
+  const char* p = text.data();
+  const char* const pEnd = p + text.size();
+  char* q = pTo;
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi8('\n');
+  while (pEnd - p >= 16) {
+    // The sixteen bytes go out whole; a line feed among them ends the step there. Room for them
+    // is certain: every byte not yet copied has two places.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), bytes);
+    const unsigned nFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds)));
+    if (nFeeds == 0) {
+      p += 16;
+      q += 16;
+      continue;
+    }
+    const unsigned nAt = static_cast<unsigned>(__builtin_ctz(nFeeds));
+    q[nAt] = '\r';
+    q[nAt + 1] = '\n';
+    p += nAt + 1;
+    q += nAt + 2;
+  }
+#endif
+  for (; p < pEnd; ++p) {
+    if (*p == '\n') *q++ = '\r';
+    *q++ = *p;
+  }
+  return static_cast<std::size_t>(q - pTo);
 }
 
 // The folder part of a name ("" for none) and its last part.
@@ -63,9 +101,12 @@ class CFd {
 // COutputFile ----------------------------------------------------------------------------------
 
 COutputFile::COutputFile(COutputSink& sink, CString strName, bool bTextMode, int fd, std::string* pMemory)
-    : m_sink(sink), m_strName(std::move(strName)), m_bTextMode(bTextMode), m_fd(fd), m_pMemory(pMemory) {
-  if (m_fd >= 0) m_buffer.reserve(kBufferSize + 2);
-}
+    : m_sink(sink),
+      m_strName(std::move(strName)),
+      m_bTextMode(bTextMode),
+      m_fd(fd),
+      m_pMemory(pMemory),
+      m_pBuffer(new char[kBufferSize]) {}
 
 COutputFile::~COutputFile() {
   if (!m_bClosed) {
@@ -81,34 +122,32 @@ void COutputFile::Fail(int nErrno) {
 }
 
 void COutputFile::Flush() {
-  if (m_buffer.empty()) return;
+  if (m_nBuffered == 0) return;
   if (m_pMemory) {
-    m_pMemory->append(m_buffer);
+    m_pMemory->append(m_pBuffer.get(), m_nBuffered);
   } else if (m_fd >= 0 && !Failed()) {
     int nErrno = 0;
-    if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size(), nErrno)) Fail(nErrno);
+    if (!WriteAll(m_fd, m_pBuffer.get(), m_nBuffered, nErrno)) Fail(nErrno);
   }
-  m_buffer.clear();
+  m_nBuffered = 0;
 }
 
 void COutputFile::Write(std::string_view text) {
   if (Failed() || m_bClosed) return;
-  if (!m_bTextMode) {
-    m_buffer.append(text);
-  } else {
-    // Each run between line feeds is copied as it is; only the line ends grow.
-    for (;;) {
-      const std::string_view::size_type nFeed = text.find('\n');
-      if (nFeed == std::string_view::npos) {
-        m_buffer.append(text);
-        break;
-      }
-      m_buffer.append(text.substr(0, nFeed));
-      m_buffer.append("\r\n", 2);
-      text.remove_prefix(nFeed + 1);
+  // In text mode a piece may double (every byte a line feed): each piece is at most half the room.
+  const std::size_t nGrowth = m_bTextMode ? 2 : 1;
+  while (!text.empty()) {
+    if (kBufferSize - m_nBuffered < nGrowth) Flush();
+    const std::string_view piece = text.substr(0, (kBufferSize - m_nBuffered) / nGrowth);
+    text.remove_prefix(piece.size());
+    char* const pTo = m_pBuffer.get() + m_nBuffered;
+    if (m_bTextMode) {
+      m_nBuffered += CopyWithCrLf(piece, pTo);
+    } else {
+      std::memcpy(pTo, piece.data(), piece.size());
+      m_nBuffered += piece.size();
     }
   }
-  if (m_buffer.size() >= kBufferSize) Flush();
 }
 
 bool COutputFile::Close() {

@@ -43,7 +43,9 @@ class COutputFile {
   bool m_bTextMode;
   int m_fd;                // the temporary file of a folder sink; -1 otherwise
   std::string* m_pMemory;  // the bytes of a memory sink; null otherwise
-  std::string m_buffer;
+  // The bytes not yet handed on: m_nBuffered of a block of kBufferSize.
+  std::unique_ptr<char[]> m_pBuffer;
+  std::size_t m_nBuffered = 0;
   CString m_strError;
   bool m_bClosed = false;
 };

@@ -336,8 +336,11 @@ TEST_F(HtmlSite, ZeroSectionsAndOldPages) {
     EXPECT_TRUE(ReadRecord((m_site / name).string(), entry)) << name;
     return ManifestLine(entry);
   };
-  std::ofstream(m_site / ".quillet-pages") << record("Stale.htm") << record("Edited.htm")
-                                           << "notes.htm\nimages/photo.jpeg\nSales.htm\n../keep.txt\n";
+  // A trace line as every earlier version wrote it (FNV-1a of the page's bytes): its page is ours.
+  std::ofstream(m_site / "Older.htm") << "a page an earlier version wrote";
+  std::ofstream(m_site / ".quillet-pages")
+      << record("Stale.htm") << record("Edited.htm") << "Older.htm\t31\t902e92c53af29f37\n"
+      << "notes.htm\nimages/photo.jpeg\nSales.htm\n../keep.txt\n";
   std::ofstream(m_site / "Edited.htm") << "a page the user edits";  // the same size
   std::ofstream(m_site / "keep.txt") << "keep";
   CGenHTMLTarget gen(new CGenData("Sales"), SRunContext::Current(nullptr));

@@ -115,4 +115,45 @@ TEST(OutputSink, ReservedFileIsPutInPlaceByCommit) {
   EXPECT_TRUE(COutputSink::Memory()->Reserve("report.pdf", strError).empty());
 }
 
+// Text mode stores every line feed as CR LF and nothing else changes, wherever the feeds fall: at
+// the start or end of a piece, side by side, around every position of a sixteen-byte step, and
+// across the blocks the file is written in (256 KiB); binary mode keeps the bytes as they are.
+TEST(OutputSink, TextModeLineEnds) {
+  std::vector<std::string> pieces = {"", "\n", "a\n", "\n\n\nb", "no feed", std::string(300, '\r')};
+  for (std::size_t at = 0; at < 34; ++at) {
+    std::string piece(34, 'x');
+    piece[at] = '\n';
+    pieces.push_back(piece);
+  }
+  // Long pieces with a feed every 37 bytes and feeds only, each more than a block.
+  std::string lines;
+  for (int k = 0; k < 20000; ++k) lines += std::string(36, static_cast<char>('a' + k % 26)) + "\n";
+  pieces.push_back(lines);
+  pieces.push_back(std::string(300 * 1024, '\n'));
+  pieces.push_back("\xe9\n\x80 end");
+  std::string expected;
+  for (const std::string& piece : pieces)
+    for (const char c : piece) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  TempFolder temp;
+  for (const bool bFolder : {false, true}) {
+    SCOPED_TRACE(bFolder ? "folder" : "memory");
+    auto pSink = bFolder ? COutputSink::Folder(temp.path()) : COutputSink::Memory();
+    CString strError;
+    auto pText = pSink->Create("text.htm", true, strError);
+    auto pBinary = pSink->Create("binary.htm", false, strError);
+    ASSERT_TRUE(pText && pBinary) << strError;
+    std::string binary;
+    for (const std::string& piece : pieces) {
+      pText->Write(piece);
+      pBinary->Write(piece);
+      binary += piece;
+    }
+    ASSERT_TRUE(pText->Close() && pBinary->Close());
+    ASSERT_TRUE(pSink->Commit(strError)) << strError;
+    EXPECT_EQ(bFolder ? ReadBytes(temp / "text.htm") : pSink->Contents("text.htm"), expected);
+    EXPECT_EQ(bFolder ? ReadBytes(temp / "binary.htm") : pSink->Contents("binary.htm"), binary);
+  }
+}
+
 }  // namespace
