@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -172,9 +173,12 @@ BoundedResult BoundedWorker::Ended(BoundedResult::Kind kind) {
   return result;
 }
 
-BoundedResult BoundedWorker::Run(const std::string& request, int nCpuSeconds,
-                                 const std::function<bool()>& cancelled) {
-  if (nCpuSeconds < 1) nCpuSeconds = 1;
+void BoundedWorker::Begin(const std::string& request, int nCpuSeconds) {
+  m_bBusy = true;
+  m_early.reset();
+  m_answer.clear();
+  m_nAnswerSize = 0;
+  m_nCpuSeconds = nCpuSeconds < 1 ? 1 : nCpuSeconds;
   // A child that ended while it was idle (its starting thread ended, or it was killed) is
   // replaced; so is one that cannot take the request.
   if (m_pid >= 0) {
@@ -185,81 +189,195 @@ BoundedResult BoundedWorker::Run(const std::string& request, int nCpuSeconds,
       m_fd = -1;
     }
   }
-  if (m_pid < 0) Start();
-  double cpuAtStart = CpuSeconds(m_pid);
-  if (!SendMessage(m_fd, request)) {
-    Stop();
-    Start();
-    cpuAtStart = CpuSeconds(m_pid);
+  try {
+    if (m_pid < 0) Start();
+    m_cpuAtStart = CpuSeconds(m_pid);
     if (!SendMessage(m_fd, request)) {
-      const int error = errno;
       Stop();
-      return Failure(std::string("the drawing process cannot be written to: ") + std::strerror(error));
+      Start();
+      m_cpuAtStart = CpuSeconds(m_pid);
+      if (!SendMessage(m_fd, request)) {
+        const int error = errno;
+        Stop();
+        m_early = Failure(std::string("the drawing process cannot be written to: ") + std::strerror(error));
+      }
     }
+  } catch (...) {
+    m_bBusy = false;
+    throw;
   }
-
   // A child that does not use its processor time (stuck on a lock, or a machine that is very
   // busy) is stopped by the clock too, at a multiple of its budget.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4 * nCpuSeconds + 2);
-  std::string bytes;
-  std::uint64_t size = 0;
-  char buffer[65536];
+  m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4 * m_nCpuSeconds + 2);
+}
+
+BoundedResult BoundedWorker::Finish(BoundedResult result) {
+  m_bBusy = false;
+  m_answer.clear();
+  m_answer.shrink_to_fit();
+  m_nAnswerSize = 0;
+  return result;
+}
+
+void BoundedWorker::Cancel() {
+  Stop();
+  Finish({});
+}
+
+std::optional<BoundedResult> BoundedWorker::Step(bool bReadable) {
+  if (!m_bBusy) return std::nullopt;
+  if (m_early) {
+    BoundedResult early = std::move(*m_early);
+    m_early.reset();
+    return Finish(std::move(early));
+  }
+  if (bReadable) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n < 0) {
+        const int error = errno;
+        Stop();
+        return Finish(Failure(std::string("the drawing process cannot be read: ") + std::strerror(error)));
+      }
+      if (n == 0) return Finish(Ended(BoundedResult::kFailed));
+      m_answer.append(buffer, static_cast<std::size_t>(n));
+      if (m_nAnswerSize == 0 && m_answer.size() >= kHeader) {
+        std::memcpy(&m_nAnswerSize, m_answer.data(), kHeader);
+        if (m_nAnswerSize == 0 || m_nAnswerSize > kMaxAnswer) {
+          Stop();
+          return Finish(Failure("the drawing process sent a damaged result"));
+        }
+        m_answer.reserve(kHeader + m_nAnswerSize);
+      }
+      if (m_nAnswerSize != 0 && m_answer.size() >= kHeader + m_nAnswerSize) break;
+    }
+    if (m_nAnswerSize != 0 && m_answer.size() >= kHeader + m_nAnswerSize) {
+      if (m_answer.size() != kHeader + m_nAnswerSize) {
+        Stop();
+        return Finish(Failure("the drawing process sent a damaged result"));
+      }
+      BoundedResult result;
+      if (m_answer[kHeader] == kResult) {
+        result.kind = BoundedResult::kDone;
+        result.bytes = m_answer.substr(kHeader + 1);
+        return Finish(std::move(result));
+      }
+      // The work failed: the next request starts from a fresh copy, not from what the failure left.
+      Stop();
+      if (m_answer[kHeader] != kError) return Finish(Failure("the drawing process sent a damaged result"));
+      result.why = m_answer.substr(kHeader + 1);
+      return Finish(std::move(result));
+    }
+  }
+  const double cpu = CpuSeconds(m_pid);
+  if ((m_cpuAtStart >= 0 && cpu - m_cpuAtStart > m_nCpuSeconds) ||
+      std::chrono::steady_clock::now() > m_deadline) {
+    Stop();
+    BoundedResult result;
+    result.kind = BoundedResult::kOverBudget;
+    return Finish(std::move(result));
+  }
+  return std::nullopt;
+}
+
+BoundedResult BoundedWorker::Run(const std::string& request, int nCpuSeconds,
+                                 const std::function<bool()>& cancelled) {
+  Begin(request, nCpuSeconds);
+  bool bReadable = false;
   for (;;) {
     if (cancelled && cancelled()) {
-      Stop();
+      Cancel();
       BoundedResult result;
       result.kind = BoundedResult::kCancelled;
       return result;
     }
-    const double cpu = CpuSeconds(m_pid);
-    if ((cpuAtStart >= 0 && cpu - cpuAtStart > nCpuSeconds) || std::chrono::steady_clock::now() > deadline) {
-      Stop();
-      BoundedResult result;
-      result.kind = BoundedResult::kOverBudget;
-      return result;
-    }
+    if (std::optional<BoundedResult> result = Step(bReadable)) return std::move(*result);
     pollfd p{m_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, 100);
     if (ready < 0 && errno != EINTR) {
       const int error = errno;
       Stop();
-      return Failure(std::string("the drawing process cannot be read: ") + std::strerror(error));
+      return Finish(Failure(std::string("the drawing process cannot be read: ") + std::strerror(error)));
     }
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) {
-      const int error = errno;
-      Stop();
-      return Failure(std::string("the drawing process cannot be read: ") + std::strerror(error));
+    bReadable = ready > 0;
+  }
+}
+
+BoundedPool::BoundedPool(std::function<std::string(const std::string&)> serve, int nWorkers) {
+  for (int i = 0; i < std::max(1, nWorkers); ++i) m_workers.push_back(std::make_unique<BoundedWorker>(serve));
+  m_tags.assign(m_workers.size(), 0);
+}
+
+bool BoundedPool::HasIdle() const {
+  return std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return !w->Busy(); });
+}
+
+bool BoundedPool::AnyBusy() const {
+  return std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->Busy(); });
+}
+
+void BoundedPool::Begin(std::size_t tag, const std::string& request, int nCpuSeconds) {
+  for (std::size_t i = 0; i < m_workers.size(); ++i)
+    if (!m_workers[i]->Busy()) {
+      m_workers[i]->Begin(request, nCpuSeconds);
+      m_tags[i] = tag;
+      return;
     }
-    if (n == 0) return Ended(BoundedResult::kFailed);
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (size == 0 && bytes.size() >= kHeader) {
-      std::memcpy(&size, bytes.data(), kHeader);
-      if (size == 0 || size > kMaxAnswer) {
-        Stop();
-        return Failure("the drawing process sent a damaged result");
+  throw std::logic_error("no idle worker");
+}
+
+std::vector<std::pair<std::size_t, BoundedResult>> BoundedPool::Wait(const std::function<bool()>& cancelled) {
+  std::vector<std::pair<std::size_t, BoundedResult>> ended;
+  std::vector<pollfd> polled;
+  std::vector<std::size_t> polledWorker;
+  std::vector<bool> readable(m_workers.size(), false);
+  while (AnyBusy()) {
+    if (cancelled && cancelled()) {
+      for (std::size_t i = 0; i < m_workers.size(); ++i)
+        if (m_workers[i]->Busy()) {
+          m_workers[i]->Cancel();
+          BoundedResult result;
+          result.kind = BoundedResult::kCancelled;
+          ended.emplace_back(m_tags[i], std::move(result));
+        }
+      return ended;
+    }
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+      if (!m_workers[i]->Busy()) continue;
+      if (std::optional<BoundedResult> result = m_workers[i]->Step(readable[i]))
+        ended.emplace_back(m_tags[i], std::move(*result));
+    }
+    if (!ended.empty()) return ended;
+    polled.clear();
+    polledWorker.clear();
+    for (std::size_t i = 0; i < m_workers.size(); ++i)
+      if (m_workers[i]->Busy()) {
+        polled.push_back({m_workers[i]->Fd(), POLLIN, 0});
+        polledWorker.push_back(i);
       }
-      bytes.reserve(kHeader + size);
-    }
-    if (size != 0 && bytes.size() >= kHeader + size) break;
+    std::fill(readable.begin(), readable.end(), false);
+    const int ready = ::poll(polled.data(), polled.size(), 100);
+    if (ready < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("the drawing processes cannot be waited for: ") +
+                               std::strerror(errno));
+    for (std::size_t k = 0; ready > 0 && k < polled.size(); ++k)
+      if (polled[k].revents != 0) readable[polledWorker[k]] = true;
   }
-  if (bytes.size() != kHeader + size) {
-    Stop();
-    return Failure("the drawing process sent a damaged result");
-  }
-  BoundedResult result;
-  if (bytes[kHeader] == kResult) {
-    result.kind = BoundedResult::kDone;
-    result.bytes = bytes.substr(kHeader + 1);
-    return result;
-  }
-  // The work failed: the next request starts from a fresh copy, not from what the failure left.
-  Stop();
-  if (bytes[kHeader] != kError) return Failure("the drawing process sent a damaged result");
-  result.why = bytes.substr(kHeader + 1);
-  return result;
+  return ended;
+}
+
+void BoundedPool::CancelAll() {
+  for (auto& worker : m_workers)
+    if (worker->Busy()) worker->Cancel();
+}
+
+int BoundedPool::ChildrenStarted() const {
+  int n = 0;
+  for (const auto& worker : m_workers) n += worker->ChildrenStarted();
+  return n;
 }
 
 }  // namespace modelhost

@@ -1,6 +1,8 @@
 #include "modelhost/diagram/diagram_detail.h"
 
+#include <exception>
 #include <utility>
+#include <vector>
 
 namespace modelhost {
 
@@ -61,24 +63,99 @@ DetailChoice ChooseDetail(const Diagram& diagram, const DiagramLimits& limits, D
   return choice;
 }
 
+namespace {
+
+// One diagram's way to its picture: the level to try next, until a drawing or a refusal is final.
+struct Attempts {
+  DiagramDetail most = DiagramDetail::kEveryColumn;
+  DiagramDetail detail = DiagramDetail::kEveryColumn;
+  DrawnDiagram drawn;
+  bool bFinal = false;
+};
+
+// The next level for a's diagram: true with the drawer begun on it, or false with a final
+// refusal in a.drawn.
+bool BeginNext(DiagramDrawer& drawer, std::size_t tag, const Diagram& diagram, const DiagramLimits& limits,
+               DiagramImage format, Attempts& a) {
+  const DetailChoice choice = ChooseDetail(diagram, limits, a.most);
+  if (!choice.bFits) {
+    a.drawn = DrawnDiagram();
+    a.drawn.strWhyNot = choice.strWhyNot;
+    a.bFinal = true;
+    return false;
+  }
+  a.detail = choice.detail;
+  if (a.detail == DiagramDetail::kEveryColumn)
+    drawer.Begin(tag, diagram, limits, format);
+  else
+    drawer.Begin(tag, AtDetail(diagram, a.detail), limits, format);
+  return true;
+}
+
+// Stops the drawings in progress when the loop is left by an exception (a cancel, a file that
+// cannot be written by done).
+struct StopOnUnwind {
+  DiagramDrawer& drawer;
+  ~StopOnUnwind() {
+    if (std::uncaught_exceptions() > 0) drawer.StopAll();
+  }
+};
+
+}  // namespace
+
+void DrawEachAtDetailThatFits(DiagramDrawer& drawer, const std::vector<Diagram>& diagrams,
+                              const DiagramLimits& limits, const std::function<bool()>& cancelled,
+                              DiagramImage format,
+                              const std::function<void(std::size_t, DrawnDiagram&&, DiagramDetail)>& done) {
+  // Diagrams are begun at most this far ahead of the next one handed over: those drawn ahead of
+  // their turn wait in memory.
+  const std::size_t nAhead = 2 * static_cast<std::size_t>(drawer.Processes());
+  std::vector<Attempts> attempts(diagrams.size());
+  std::vector<std::size_t> again;  // drawn too large, to begin at their next level
+  std::size_t nNext = 0, nHanded = 0;
+  StopOnUnwind stop{drawer};
+  while (nHanded < diagrams.size()) {
+    while (drawer.Idle() && (!again.empty() || (nNext < diagrams.size() && nNext < nHanded + nAhead))) {
+      std::size_t i;
+      if (!again.empty()) {
+        i = again.back();
+        again.pop_back();
+      } else {
+        i = nNext++;
+      }
+      BeginNext(drawer, i, diagrams[i], limits, format, attempts[i]);
+    }
+    while (nHanded < diagrams.size() && attempts[nHanded].bFinal) {
+      // Moved out, not assigned over: the image's memory goes with the handed drawing.
+      DrawnDiagram handed = std::move(attempts[nHanded].drawn);
+      done(nHanded, std::move(handed), attempts[nHanded].detail);
+      ++nHanded;
+    }
+    if (nHanded == diagrams.size()) break;
+    for (auto& [i, drawn] : drawer.Wait(cancelled)) {
+      Attempts& a = attempts[i];
+      if (drawn.bDrawn || !drawn.bTooLargeAfterLayout || a.detail == DiagramDetail::kNamesOnly) {
+        a.drawn = std::move(drawn);
+        a.bFinal = true;
+      } else {
+        // A layout that comes out too large is drawn again at the next level down.
+        a.most = static_cast<DiagramDetail>(static_cast<int>(a.detail) + 1);
+        again.push_back(i);
+      }
+    }
+  }
+}
+
 DrawnDiagram DrawAtDetailThatFits(DiagramDrawer& drawer, const Diagram& diagram, const DiagramLimits& limits,
                                   const std::function<bool()>& cancelled, DiagramDetail& detail,
                                   DiagramImage format) {
-  DiagramDetail most = DiagramDetail::kEveryColumn;
-  for (;;) {
-    const DetailChoice choice = ChooseDetail(diagram, limits, most);
-    if (!choice.bFits) {
-      DrawnDiagram refused;
-      refused.strWhyNot = choice.strWhyNot;
-      return refused;
-    }
-    detail = choice.detail;
-    DrawnDiagram drawn = detail == DiagramDetail::kEveryColumn
-                             ? drawer.Draw(diagram, limits, cancelled, format)
-                             : drawer.Draw(AtDetail(diagram, detail), limits, cancelled, format);
-    if (drawn.bDrawn || !drawn.bTooLargeAfterLayout || detail == DiagramDetail::kNamesOnly) return drawn;
-    most = static_cast<DiagramDetail>(static_cast<int>(detail) + 1);
-  }
+  DrawnDiagram result;
+  DrawEachAtDetailThatFits(drawer, {diagram}, limits, cancelled, format,
+                           [&](std::size_t, DrawnDiagram&& drawn, DiagramDetail at) {
+                             result = std::move(drawn);
+                             detail = at;
+                           });
+  return result;
 }
 
 }  // namespace modelhost

@@ -3,8 +3,10 @@
 // own area before any layout; the picture's name says the level when it is not the full one.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "modelhost/diagram/diagram_graph.h"
 #include "modelhost/diagram/diagram_model.h"
@@ -44,5 +46,14 @@ DetailChoice ChooseDetail(const Diagram& diagram, const DiagramLimits& limits,
 DrawnDiagram DrawAtDetailThatFits(DiagramDrawer& drawer, const Diagram& diagram, const DiagramLimits& limits,
                                   const std::function<bool()>& cancelled, DiagramDetail& detail,
                                   DiagramImage format = DiagramImage::kPng);
+
+// DrawAtDetailThatFits for each of diagrams, several at once in the drawer's processes. done(i,
+// drawing, detail) gets them in the order of diagrams; a few drawn ahead of their turn wait in
+// memory meanwhile. Throws as DiagramDrawer::Draw does, and what done throws; the drawings in
+// progress are stopped first.
+void DrawEachAtDetailThatFits(DiagramDrawer& drawer, const std::vector<Diagram>& diagrams,
+                              const DiagramLimits& limits, const std::function<bool()>& cancelled,
+                              DiagramImage format,
+                              const std::function<void(std::size_t, DrawnDiagram&&, DiagramDetail)>& done);
 
 }  // namespace modelhost

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -49,25 +50,27 @@ class Fd {
 
 bool JpegOfPixels(const unsigned char* data, int width, int height, int stride, std::string& jpeg) {
   if (!data || width <= 0 || height <= 0 || stride < 4 * width) return false;
+  // A premultiplied 0xAARRGGBB word lies in memory as B, G, R, A.
+  static_assert(std::endian::native == std::endian::little, "pixel words are read as bytes");
   return EncodeJpegRows(
-      width, height,
-      [&](int y, std::uint8_t* rgb) {
+      width, height, JpegPixels::kBgrx,
+      [&](int y, std::uint8_t* scratch) -> const std::uint8_t* {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < width; ++x, rgb += 3) {
-          // Premultiplied 0xAARRGGBB: what is left uncovered shows white.
+        // A drawing on a white background covers every pixel: its rows are encoded as they are.
+        std::uint32_t covered = 0xFF000000u;
+        for (int x = 0; x < width; ++x) covered &= row[x];
+        if (covered == 0xFF000000u) return reinterpret_cast<const std::uint8_t*>(row);
+        // What is left uncovered shows white.
+        for (int x = 0; x < width; ++x) {
           const std::uint32_t p = row[x];
-          if (p >> 24 == 0xFF) {  // covered: most of a drawing on a white background
-            rgb[0] = static_cast<std::uint8_t>(p >> 16);
-            rgb[1] = static_cast<std::uint8_t>(p >> 8);
-            rgb[2] = static_cast<std::uint8_t>(p);
-            continue;
-          }
           const std::uint32_t white = 255 - (p >> 24);
-          rgb[0] = static_cast<std::uint8_t>(std::min(((p >> 16) & 0xFF) + white, 255u));
-          rgb[1] = static_cast<std::uint8_t>(std::min(((p >> 8) & 0xFF) + white, 255u));
-          rgb[2] = static_cast<std::uint8_t>(std::min((p & 0xFF) + white, 255u));
+          const std::uint32_t pixel = std::min(((p >> 16) & 0xFF) + white, 255u) << 16 |
+                                      std::min(((p >> 8) & 0xFF) + white, 255u) << 8 |
+                                      std::min((p & 0xFF) + white, 255u);
+          std::memcpy(scratch + 4 * x, &pixel, 4);
         }
+        return scratch;
       },
       jpeg);
 }

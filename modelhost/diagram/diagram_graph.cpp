@@ -7,6 +7,8 @@
 #include <gvcjob.h>
 #include <gvplugin.h>
 #include <gvplugin_device.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,11 +255,28 @@ GVC_t* SharedContext() {
 
 }  // namespace
 
-DiagramDrawer::DiagramDrawer() : m_gvc(SharedContext()) {}
+namespace {
+
+// The processors this process may run on (its affinity, which a container or taskset narrows).
+int ProcessorsToUse() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+}  // namespace
+
+// Each drawing process holds at most its largest image while it draws: four of them bound the
+// memory a run's pictures take at four times the largest, whatever the machine.
+DiagramDrawer::DiagramDrawer(int nProcesses)
+    : m_gvc(SharedContext()),
+      m_nProcesses(std::clamp(nProcesses > 0 ? nProcesses : ProcessorsToUse(), 1, 4)) {}
 
 DiagramDrawer::~DiagramDrawer() = default;
 
-int DiagramDrawer::ProcessesStarted() const { return m_worker ? m_worker->ChildrenStarted() : 0; }
+int DiagramDrawer::ProcessesStarted() const { return m_pool ? m_pool->ChildrenStarted() : 0; }
 
 // The layout's time grows with boxes and lines, and the image is at least as large as its boxes
 // together.
@@ -667,37 +686,81 @@ void WarmUpOnce(GVC_t* gvc) {
 
 }  // namespace
 
-DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
-                                 const std::function<bool()>& cancelled, DiagramImage format) {
-  DrawnDiagram drawn;
-  if (!WithinLimitsBeforeLayout(diagram, limits, drawn.strWhyNot)) return drawn;
-  if (!m_worker) {
+bool DiagramDrawer::Idle() const { return static_cast<int>(m_begun.size()) < m_nProcesses; }
+
+void DiagramDrawer::Begin(std::size_t tag, const Diagram& diagram, const DiagramLimits& limits,
+                          DiagramImage format) {
+  if (!Idle()) throw std::logic_error("every drawing process is busy");
+  DrawnDiagram refused;
+  if (!WithinLimitsBeforeLayout(diagram, limits, refused.strWhyNot)) {
+    m_ready.emplace_back(tag, std::move(refused));
+    return;
+  }
+  if (!m_pool) {
     GVC_t* gvc = m_gvc;
     WarmUpOnce(gvc);
-    m_worker = std::make_unique<BoundedWorker>([gvc](const std::string& bytes) {
-      const DrawRequest request = DecodeRequest(bytes);
-      return Encode(LayOutAndDraw(gvc, request.diagram, request.limits, request.format));
-    });
+    m_pool = std::make_unique<BoundedPool>(
+        [gvc](const std::string& bytes) {
+          const DrawRequest request = DecodeRequest(bytes);
+          return Encode(LayOutAndDraw(gvc, request.diagram, request.limits, request.format));
+        },
+        m_nProcesses);
   }
-  const BoundedResult result =
-      m_worker->Run(EncodeRequest(diagram, limits, format), limits.nMaxSeconds, cancelled);
-  switch (result.kind) {
-    case BoundedResult::kDone: {
-      // The drawing process returns a diagram it did not draw only when its layout was too large.
-      DrawnDiagram done = Decode(result.bytes);
-      done.bTooLargeAfterLayout = !done.bDrawn;
-      return done;
+  m_pool->Begin(tag, EncodeRequest(diagram, limits, format), limits.nMaxSeconds);
+  m_begun.push_back({tag, diagram.name, limits.nMaxSeconds});
+}
+
+void DiagramDrawer::StopAll() {
+  if (m_pool) m_pool->CancelAll();
+  m_begun.clear();
+  m_ready.clear();
+}
+
+std::vector<std::pair<std::size_t, DrawnDiagram>> DiagramDrawer::Wait(
+    const std::function<bool()>& cancelled) {
+  std::vector<std::pair<std::size_t, DrawnDiagram>> drawn;
+  drawn.swap(m_ready);
+  if (!drawn.empty() || m_begun.empty()) return drawn;
+  for (auto& [tag, result] : m_pool->Wait(cancelled)) {
+    const auto begun =
+        std::find_if(m_begun.begin(), m_begun.end(), [&](const Begun& b) { return b.tag == tag; });
+    const Begun what = *begun;
+    m_begun.erase(begun);
+    switch (result.kind) {
+      case BoundedResult::kDone: {
+        // The drawing process returns a diagram it did not draw only when its layout was too large.
+        DrawnDiagram done = Decode(result.bytes);
+        done.bTooLargeAfterLayout = !done.bDrawn;
+        drawn.emplace_back(tag, std::move(done));
+        continue;
+      }
+      case BoundedResult::kOverBudget: {
+        DrawnDiagram over;
+        over.strWhyNot = "the layout and drawing took more than the limit of " +
+                         std::to_string(what.nMaxSeconds) + " s of processor time";
+        drawn.emplace_back(tag, std::move(over));
+        continue;
+      }
+      case BoundedResult::kCancelled:
+        StopAll();
+        throw DrawCancelled("drawing the diagram " + what.name + " was cancelled");
+      case BoundedResult::kFailed:
+        StopAll();
+        throw std::runtime_error(result.why);
     }
-    case BoundedResult::kOverBudget:
-      drawn.strWhyNot = "the layout and drawing took more than the limit of " +
-                        std::to_string(limits.nMaxSeconds) + " s of processor time";
-      return drawn;
-    case BoundedResult::kCancelled:
-      throw DrawCancelled("drawing the diagram " + diagram.name + " was cancelled");
-    case BoundedResult::kFailed:
-      break;
   }
-  throw std::runtime_error(result.why);
+  return drawn;
+}
+
+DrawnDiagram DiagramDrawer::Draw(const Diagram& diagram, const DiagramLimits& limits,
+                                 const std::function<bool()>& cancelled, DiagramImage format) {
+  if (!m_begun.empty() || !m_ready.empty()) throw std::logic_error("diagrams are in progress");
+  constexpr std::size_t kTag = 0;
+  Begin(kTag, diagram, limits, format);
+  for (;;) {
+    std::vector<std::pair<std::size_t, DrawnDiagram>> drawn = Wait(cancelled);
+    if (!drawn.empty()) return std::move(drawn.front().second);
+  }
 }
 
 }  // namespace modelhost

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modelhost/diagram/diagram_model.h"
@@ -49,7 +50,7 @@ struct DiagramRect {
 // The image format a diagram is drawn in.
 enum class DiagramImage { kPng, kJpeg };
 
-class BoundedWorker;
+class BoundedPool;
 
 struct DrawnDiagram {
   bool bDrawn = false;
@@ -66,25 +67,48 @@ class DiagramDrawer {
   // Pixels per inch of the images (a layout's point is 1/72 inch).
   static constexpr double kDpi = 96;
 
-  DiagramDrawer();
+  // nProcesses: how many drawing processes the drawer runs at most, one diagram in each at a time;
+  // 0 for one per processor the program may use, up to four.
+  explicit DiagramDrawer(int nProcesses = 0);
   ~DiagramDrawer();
   DiagramDrawer(const DiagramDrawer&) = delete;
   DiagramDrawer& operator=(const DiagramDrawer&) = delete;
 
   // Lays out and draws diagram as a PNG or JPEG image, or says which limit it is beyond. The
-  // layout and the drawing run in the drawer's child process (bounded_work.h), which is killed
-  // when they take more than the limit's seconds of processor time or when cancelled (asked every
-  // tenth of a second) says so; then Draw throws DrawCancelled. Throws std::runtime_error with
-  // Graphviz's message when Graphviz fails.
+  // layout and the drawing run in one of the drawer's child processes (bounded_work.h), which is
+  // killed when they take more than the limit's seconds of processor time or when cancelled
+  // (asked every tenth of a second) says so; then Draw throws DrawCancelled. Throws
+  // std::runtime_error with Graphviz's message when Graphviz fails. Not while diagrams begun with
+  // Begin are in progress.
   DrawnDiagram Draw(const Diagram& diagram, const DiagramLimits& limits = {},
                     const std::function<bool()>& cancelled = {}, DiagramImage format = DiagramImage::kPng);
+
+  // Draw for several diagrams at once, each in a process of its own. Begin starts diagram under
+  // the caller's tag when Idle (a process is free); Wait waits until at least one diagram begun
+  // is drawn (none when nothing is in progress) and returns them with their tags, as Draw would.
+  // A cancel or a failure stops every diagram in progress before Wait throws as Draw does.
+  bool Idle() const;
+  void Begin(std::size_t tag, const Diagram& diagram, const DiagramLimits& limits, DiagramImage format);
+  std::vector<std::pair<std::size_t, DrawnDiagram>> Wait(const std::function<bool()>& cancelled);
+  // Stops every diagram in progress.
+  void StopAll();
+  // How many diagrams may be in progress at once.
+  int Processes() const { return m_nProcesses; }
 
   // How many drawing processes this drawer started so far.
   int ProcessesStarted() const;
 
  private:
+  struct Begun {
+    std::size_t tag;
+    std::string name;
+    int nMaxSeconds;
+  };
   GVC_t* m_gvc;
-  std::unique_ptr<BoundedWorker> m_worker;
+  int m_nProcesses;
+  std::unique_ptr<BoundedPool> m_pool;
+  std::vector<Begun> m_begun;                                 // in progress in the pool
+  std::vector<std::pair<std::size_t, DrawnDiagram>> m_ready;  // refused before they reached it
 };
 
 // Whether a diagram is within the limits known before its layout (objects, lines, the boxes' own

@@ -69,16 +69,12 @@ Diagram Ordered(const Diagram& diagram, std::vector<std::int32_t>& typeOrder) {
   return ordered;
 }
 
-// Draws one diagram (its items already ordered) and keeps its image: a JPEG file in the folder,
-// or PNG bytes in the store.
-DrawnPicture DrawOne(const PictureRequest& request, const Diagram& ordered, DiagramDrawer& drawer,
-                     ImageStore& store, int& nNextFile, std::string& notDrawn) {
+// Keeps one diagram's drawing (its items already ordered): a JPEG file in the folder, or PNG bytes
+// in the store.
+DrawnPicture Keep(const PictureRequest& request, const Diagram& ordered, DrawnDiagram&& drawn,
+                  DiagramDetail detail, ImageStore& store, int& nNextFile, std::string& notDrawn) {
   DrawnPicture picture;
   picture.name = ordered.name;
-  DiagramDetail detail = DiagramDetail::kEveryColumn;
-  const DrawnDiagram drawn =
-      DrawAtDetailThatFits(drawer, ordered, request.limits, request.cancelled, detail,
-                           request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng);
   if (!drawn.bDrawn) {
     notDrawn += ordered.name + ": " + drawn.strWhyNot + "\n";
     return picture;
@@ -89,7 +85,7 @@ DrawnPicture DrawOne(const PictureRequest& request, const Diagram& ordered, Diag
     picture.fileName = WriteImageFile(request.folder, picture.name, drawn.image, nNextFile);
   else
     picture.png = store.Put(drawn.image);
-  picture.rects = drawn.rects;
+  picture.rects = std::move(drawn.rects);
   return picture;
 }
 
@@ -178,8 +174,12 @@ QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& dr
   if (!kept || kept->size() != diagrams.size()) {
     drawn.reserve(diagrams.size());
     int nNextFile = 1;
-    for (const Diagram& diagram : ordered)
-      drawn.push_back(DrawOne(request, diagram, drawer, cache.Store(), nNextFile, notDrawn));
+    DrawEachAtDetailThatFits(drawer, ordered, request.limits, request.cancelled,
+                             request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng,
+                             [&](std::size_t i, DrawnDiagram&& one, DiagramDetail detail) {
+                               drawn.push_back(Keep(request, ordered[i], std::move(one), detail,
+                                                    cache.Store(), nNextFile, notDrawn));
+                             });
     cache.Keep(key, drawn);
     kept = &drawn;
   }

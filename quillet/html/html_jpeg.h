@@ -11,7 +11,14 @@
 // lines stay sharp. False when the image cannot be encoded.
 bool EncodeJpeg(const QLTImage& image, std::string& bytes, int nQuality = 92);
 
-// The same for an image handed over one row at a time: row(y, rgb) fills the nWidth pixels of row
-// y as R, G, B bytes. Only one row is held at a time, whatever the image's size.
-bool EncodeJpegRows(int nWidth, int nHeight, const std::function<void(int, std::uint8_t*)>& row,
-                    std::string& bytes, int nQuality = 92);
+// How an image's pixels lie in memory, byte by byte: R, G, B; or four bytes a pixel, the fourth
+// unused.
+enum class JpegPixels { kRgb, kRgbx, kBgrx };
+
+// The same for an image handed over one row at a time: row(y, scratch) returns row y's nWidth
+// pixels laid out as pixels say, either where the caller keeps them or written into scratch (room
+// for one row). Only one row is held at a time, whatever the image's size; rows kept by the caller
+// are encoded where they are.
+bool EncodeJpegRows(int nWidth, int nHeight, JpegPixels pixels,
+                    const std::function<const std::uint8_t*(int, std::uint8_t*)>& row, std::string& bytes,
+                    int nQuality = 92);
