@@ -4,8 +4,8 @@
 // Graphviz keeps process-wide state and is not known to be safe from several threads: every
 // drawer uses the one Graphviz context of the process, and diagrams are drawn from one thread at
 // a time. Graphviz cannot be stopped in the middle of a layout, so diagrams are laid out and
-// drawn in a child process that can be: one per drawer, which draws one diagram after another
-// and is replaced when a diagram overran its time or was cancelled.
+// drawn in child processes that can be: a drawer has one per processor (up to four), each draws
+// one diagram after another and is replaced when a diagram overran its time or was cancelled.
 #pragma once
 
 #include <cstdint>

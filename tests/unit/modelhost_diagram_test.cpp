@@ -702,6 +702,75 @@ TEST(BoundedWorker, ServesRequestsInOneChildAndReplacesOneThatEnded) {
   EXPECT_EQ(worker.Run("after", 1, {}).kind, modelhost::BoundedResult::kDone);
 }
 
+// A pool serves requests at once, each in a child of its own: a request begun later can end
+// first; one that fails or overruns ends alone; a cancel stops every request in progress.
+TEST(BoundedPool, ServesRequestsAtOnceEachInAChildOfItsOwn) {
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  modelhost::BoundedPool pool(
+      [&](const std::string& request) -> std::string {
+        char c;
+        if (request == "gated" && ::read(gate[0], &c, 1) != 1) throw std::runtime_error("no gate");
+        if (request == "spin") {
+          volatile unsigned n = 0;
+          for (;;) n = n + 1u;
+        }
+        if (request == "throw") throw std::runtime_error("the work failed");
+        if (request == "wait") ::pause();
+        return std::to_string(::getpid());
+      },
+      2);
+  using Ended = std::vector<std::pair<std::size_t, modelhost::BoundedResult>>;
+  const auto waitAll = [&](const std::function<bool()>& cancelled = {}) {
+    Ended all;
+    while (pool.AnyBusy())
+      for (auto& one : pool.Wait(cancelled)) all.push_back(std::move(one));
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return all;
+  };
+
+  // The gated request cannot end before the one begun after it has: only a second child serves that.
+  pool.Begin(1, "gated", 30);
+  pool.Begin(2, "quick", 30);
+  EXPECT_FALSE(pool.HasIdle());
+  const Ended quick = pool.Wait({});
+  ASSERT_EQ(quick.size(), 1u);
+  EXPECT_EQ(quick[0].first, 2u);
+  ASSERT_EQ(quick[0].second.kind, modelhost::BoundedResult::kDone) << quick[0].second.why;
+  ASSERT_EQ(::write(gate[1], "x", 1), 1);
+  const Ended gated = waitAll();
+  ASSERT_EQ(gated.size(), 1u);
+  EXPECT_EQ(gated[0].first, 1u);
+  ASSERT_EQ(gated[0].second.kind, modelhost::BoundedResult::kDone) << gated[0].second.why;
+  EXPECT_NE(gated[0].second.bytes, quick[0].second.bytes);
+
+  for (const char* failing : {"spin", "throw"}) {
+    SCOPED_TRACE(failing);
+    pool.Begin(3, failing, 1);
+    pool.Begin(4, "after", 30);
+    const Ended ended = waitAll();
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[0].second.kind, std::string(failing) == "spin" ? modelhost::BoundedResult::kOverBudget
+                                                                   : modelhost::BoundedResult::kFailed);
+    EXPECT_EQ(ended[1].second.kind, modelhost::BoundedResult::kDone) << ended[1].second.why;
+  }
+
+  int nAsked = 0;
+  pool.Begin(5, "wait", 1000);
+  pool.Begin(6, "wait", 1000);
+  const Ended cancelled = waitAll([&] { return ++nAsked == 3; });
+  ASSERT_EQ(cancelled.size(), 2u);
+  for (const auto& [tag, result] : cancelled)
+    EXPECT_EQ(result.kind, modelhost::BoundedResult::kCancelled) << tag;
+  EXPECT_TRUE(pool.HasIdle());
+  pool.Begin(7, "after", 30);
+  const Ended after = waitAll();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].second.kind, modelhost::BoundedResult::kDone);
+  ::close(gate[0]);
+  ::close(gate[1]);
+}
+
 // A JPEG image is made from the drawing's own pixels: the same picture as the PNG, without
 // chroma subsampling, its boxes where the rectangles say.
 TEST(DiagramDrawer, JpegHasThePngsPixels) {
@@ -738,6 +807,23 @@ TEST(DiagramDrawer, JpegHasThePngsPixels) {
         << std::hex << jpegImage.at(r.nLeft + 4, r.nTop + 4);
     EXPECT_TRUE(Near(jpegImage.at(r.nLeft - 3, r.nTop - 3), kWhite));
   }
+}
+
+// Pixels the drawing left uncovered show white; covered rows are encoded as they lie.
+TEST(DiagramFiles, JpegOfPixelsShowsUncoveredPixelsWhite) {
+  // Three bands of eight rows (a JPEG block's height): opaque red, nothing drawn, blue at half
+  // cover (premultiplied).
+  constexpr int kWidth = 16, kHeight = 24;
+  std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels[y * kWidth + x] = y < 8 ? 0xFFC00000u : y < 16 ? 0u : 0x80000080u;
+  std::string jpeg;
+  ASSERT_TRUE(modelhost::JpegOfPixels(reinterpret_cast<const unsigned char*>(pixels.data()), kWidth, kHeight,
+                                      kWidth * 4, jpeg));
+  const JpegImage image(jpeg);
+  EXPECT_TRUE(Near(image.at(3, 3), 0xC00000)) << std::hex << image.at(3, 3);
+  EXPECT_TRUE(Near(image.at(3, 11), 0xFFFFFF)) << std::hex << image.at(3, 11);
+  EXPECT_TRUE(Near(image.at(3, 19), 0x7F7FFF)) << std::hex << image.at(3, 19);
 }
 
 // A diagram of n boxes, each with two key columns, one column of a foreign key and `others`
@@ -866,6 +952,65 @@ TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
   const modelhost::DrawnDiagram refused = modelhost::DrawAtDetailThatFits(drawer, d, limits, {}, detail);
   EXPECT_FALSE(refused.bDrawn);
   EXPECT_EQ(refused.strWhyNot.rfind("the image's pixels ", 0), 0u) << refused.strWhyNot;
+}
+
+// Diagrams drawn in two processes at once come back in their order, each as one process draws
+// it: plain ones, one refused before its layout, one drawn again at a lower level. What done
+// throws stops the drawings in progress, and the drawer draws on.
+TEST(DiagramDetail, DrawnAtOnceInTheirOrderAsOneProcessDrawsThem) {
+  using modelhost::DiagramDetail;
+  Diagram chain;
+  chain.name = "chain";
+  for (int i = 0; i < 10; ++i) {
+    modelhost::DiagramItem& item = chain.items.emplace_back();
+    item.name = "a table with a long name, number " + std::to_string(i);
+    item.fields.push_back({"id", "INTEGER", true, false});
+  }
+  for (std::uint32_t i = 1; i < 10; ++i) chain.lines.push_back({i, i - 1});
+  modelhost::DiagramDrawer one(1), two(2);
+  const modelhost::DrawnDiagram names = one.Draw(modelhost::AtDetail(chain, DiagramDetail::kNamesOnly));
+  ASSERT_TRUE(names.bDrawn);
+  modelhost::DiagramLimits limits;
+  limits.nMaxPixels = std::int64_t{names.nWidth} * names.nHeight;
+  limits.nMaxBoxes = 10;
+
+  std::vector<Diagram> diagrams;
+  for (int i = 0; i < 7; ++i) diagrams.push_back(ColumnsDiagram(1 + i % 3, i));
+  diagrams[2] = chain;                  // too large after its layout: names only
+  diagrams[4] = ColumnsDiagram(11, 0);  // too many boxes: refused before any layout
+  struct Outcome {
+    std::size_t index;
+    bool bDrawn;
+    DiagramDetail detail;
+    std::string image, whyNot;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto drawEach = [&](modelhost::DiagramDrawer& drawer) {
+    std::vector<Outcome> outcomes;
+    modelhost::DrawEachAtDetailThatFits(
+        drawer, diagrams, limits, {}, modelhost::DiagramImage::kPng,
+        [&](std::size_t i, modelhost::DrawnDiagram&& drawn, DiagramDetail detail) {
+          outcomes.push_back({i, drawn.bDrawn, detail, drawn.image, drawn.strWhyNot});
+        });
+    return outcomes;
+  };
+  const std::vector<Outcome> alone = drawEach(one), atOnce = drawEach(two);
+  ASSERT_EQ(atOnce.size(), diagrams.size());
+  for (std::size_t i = 0; i < atOnce.size(); ++i) EXPECT_EQ(atOnce[i].index, i);
+  EXPECT_EQ(atOnce[2].detail, DiagramDetail::kNamesOnly);
+  EXPECT_TRUE(atOnce[2].bDrawn);
+  EXPECT_FALSE(atOnce[4].bDrawn);
+  EXPECT_EQ(atOnce[4].whyNot.rfind("the number of objects 11 ", 0), 0u) << atOnce[4].whyNot;
+  EXPECT_TRUE(atOnce == alone);
+  EXPECT_EQ(two.ProcessesStarted(), 2);
+
+  EXPECT_THROW(
+      modelhost::DrawEachAtDetailThatFits(two, diagrams, limits, {}, modelhost::DiagramImage::kPng,
+                                          [](std::size_t i, modelhost::DrawnDiagram&&, DiagramDetail) {
+                                            if (i == 1) throw std::runtime_error("cannot keep it");
+                                          }),
+      std::runtime_error);
+  EXPECT_TRUE(two.Draw(diagrams[0]).bDrawn);
 }
 
 // A schema for table diagrams: a table that refers to itself, one referred to by three others
