@@ -204,9 +204,14 @@ class QLT_EXPORT QLTPicture {
   QLTPicture();
   virtual ~QLTPicture();
 
-  CString strFileName;                 // image file, relative to the images subfolder
-  std::vector<std::uint8_t> metafile;  // embedded picture bytes, for documents that embed it
-  int nScale = 100;                    // in percent
+  // The image file, relative to the images subfolder of the folder GeneratePictures was given.
+  CString strFileName;
+  // The picture's bytes, for a document that embeds its pictures (picture format 1, PNG). Such a
+  // document embeds these bytes when there are any, else the file strFileName names, read while
+  // the picture is written: a host that writes the file and leaves this empty keeps the run from
+  // holding every picture in memory until the document is written.
+  std::vector<std::uint8_t> metafile;
+  int nScale = 100;  // in percent
   CArray<QLTDiagramObject> objects;
 };
 

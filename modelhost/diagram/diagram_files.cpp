@@ -91,16 +91,18 @@ std::string FileNamePart(const std::string& name) {
   return part.empty() ? "diagram" : part;
 }
 
-std::string WriteImageFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                           int& nNext) {
+std::string WriteImageFile(const std::string& folder, const std::string& name, DiagramImage format,
+                           const std::string& bytes, int& nNext) {
+  if (folder.empty()) Fail("images", ENOENT);
   const std::string images = folder + "/images";
   if (::mkdir(images.c_str(), 0777) != 0 && errno != EEXIST) Fail(images, errno);
   // The folder itself, not what a symbolic link of that name leads to.
   Fd dir(::open(images.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.get() < 0) Fail(images, errno);
   const std::string part = FileNamePart(name);
+  const char* const extension = format == DiagramImage::kJpeg ? ".jpeg" : ".png";
   for (int attempts = 0; attempts < 100000; ++attempts) {
-    const std::string file = "diagram-" + std::to_string(nNext++) + "-" + part + ".jpeg";
+    const std::string file = "diagram-" + std::to_string(nNext++) + "-" + part + extension;
     const std::string path = images + "/" + file;
     Fd out(::openat(dir.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
@@ -124,7 +126,7 @@ std::string WriteImageFile(const std::string& folder, const std::string& name, c
     }
     return file;
   }
-  Fail(images + "/diagram-*-" + part + ".jpeg", EEXIST);
+  Fail(images + "/diagram-*-" + part + extension, EEXIST);
 }
 
 }  // namespace modelhost

@@ -1,8 +1,10 @@
-// The image files of diagrams: JPEG files written into a folder's "images" subfolder under names
-// made only of [a-z0-9-], never replacing a file that is there.
+// The image files of diagrams: JPEG or PNG files written into a folder's "images" subfolder under
+// names made only of [a-z0-9-], never replacing a file that is there.
 #pragma once
 
 #include <string>
+
+#include "modelhost/diagram/diagram_graph.h"
 
 namespace modelhost {
 
@@ -15,12 +17,13 @@ bool JpegOfPixels(const unsigned char* data, int width, int height, int stride, 
 // left.
 std::string FileNamePart(const std::string& name);
 
-// Writes bytes as folder + "/images/diagram-<n>-<FileNamePart(name)>.jpeg", creating the images
-// folder when missing; n is nNext, or the next free number when that file exists (it is never
-// replaced, and nothing is written through a symbolic link). Afterwards nNext is one past the
-// number used. Returns the bare file name. Throws CFileException naming the file and the
-// system's reason when the folder or the file cannot be made or written.
-std::string WriteImageFile(const std::string& folder, const std::string& name, const std::string& bytes,
-                           int& nNext);
+// Writes bytes as folder + "/images/diagram-<n>-<FileNamePart(name)>.jpeg" (".png" for a PNG
+// image), creating the images folder when missing; n is nNext, or the next free number when that
+// file exists (it is never replaced, and nothing is written through a symbolic link). Afterwards
+// nNext is one past the number used. Returns the bare file name. Throws CFileException naming the
+// file and the system's reason when the folder or the file cannot be made or written, and when
+// folder is empty (which would put the images at the root of the file system).
+std::string WriteImageFile(const std::string& folder, const std::string& name, DiagramImage format,
+                           const std::string& bytes, int& nNext);
 
 }  // namespace modelhost

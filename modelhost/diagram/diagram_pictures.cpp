@@ -69,10 +69,11 @@ Diagram Ordered(const Diagram& diagram, std::vector<std::int32_t>& typeOrder) {
   return ordered;
 }
 
-// Keeps one diagram's drawing (its items already ordered): a JPEG file in the folder, or PNG bytes
-// in the store.
+// Keeps one diagram's drawing (its items already ordered) as a file in the folder: a JPEG for
+// format 2, a PNG for format 1. The program reads a PNG back when it embeds it, so a run holds one
+// image at a time, not every picture of its sections.
 DrawnPicture Keep(const PictureRequest& request, const Diagram& ordered, DrawnDiagram&& drawn,
-                  DiagramDetail detail, ImageStore& store, int& nNextFile, std::string& notDrawn) {
+                  DiagramDetail detail, int& nNextFile, std::string& notDrawn) {
   DrawnPicture picture;
   picture.name = ordered.name;
   if (!drawn.bDrawn) {
@@ -81,30 +82,22 @@ DrawnPicture Keep(const PictureRequest& request, const Diagram& ordered, DrawnDi
   }
   picture.bDrawn = true;
   picture.name = NameAtDetail(ordered.name, detail);
-  if (request.nPictureFormat == 2)
-    picture.fileName = WriteImageFile(request.folder, picture.name, drawn.image, nNextFile);
-  else
-    picture.png = store.Put(drawn.image);
+  const DiagramImage format = request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng;
+  picture.fileName = WriteImageFile(request.folder, picture.name, format, drawn.image, nNextFile);
   picture.rects = std::move(drawn.rects);
   return picture;
 }
 
 // The entry of one drawn diagram.
 EntryPtr MakeEntry(const PictureRequest& request, const Diagram& ordered, const DrawnPicture& drawn,
-                   const std::vector<std::int32_t>& typeOrder, const std::vector<ShownType>& ticked,
-                   const ImageStore& store) {
+                   const std::vector<std::int32_t>& typeOrder, const std::vector<ShownType>& ticked) {
   EntryPtr entry(new QLTPictureEntry);
   entry->nKind = request.nPictureFormat == 2 ? 2 : 1;
   entry->strName = drawn.name;
   if (!drawn.bDrawn) return entry;
 
   auto picture = std::make_unique<DiagramPicture>();
-  if (request.nPictureFormat == 2) {
-    picture->strFileName = drawn.fileName;
-  } else {
-    const std::string png = store.Get(drawn.png);
-    picture->metafile.assign(png.begin(), png.end());
-  }
+  picture->strFileName = drawn.fileName;
 
   for (std::int32_t typeId : typeOrder) picture->ownedIds.push_back(std::make_unique<ID_OBJECTLong>(typeId));
   auto idOf = [&](std::int32_t typeId) {
@@ -174,12 +167,12 @@ QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& dr
   if (!kept || kept->size() != diagrams.size()) {
     drawn.reserve(diagrams.size());
     int nNextFile = 1;
-    DrawEachAtDetailThatFits(drawer, ordered, request.limits, request.cancelled,
-                             request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng,
-                             [&](std::size_t i, DrawnDiagram&& one, DiagramDetail detail) {
-                               drawn.push_back(Keep(request, ordered[i], std::move(one), detail,
-                                                    cache.Store(), nNextFile, notDrawn));
-                             });
+    DrawEachAtDetailThatFits(
+        drawer, ordered, request.limits, request.cancelled,
+        request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng,
+        [&](std::size_t i, DrawnDiagram&& one, DiagramDetail detail) {
+          drawn.push_back(Keep(request, ordered[i], std::move(one), detail, nNextFile, notDrawn));
+        });
     cache.Keep(key, drawn);
     kept = &drawn;
   }
@@ -187,7 +180,7 @@ QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& dr
   std::vector<EntryPtr> entries;
   entries.reserve(diagrams.size());
   for (std::size_t i = 0; i < diagrams.size(); ++i)
-    entries.push_back(MakeEntry(request, ordered[i], (*kept)[i], typeOrders[i], ticked, cache.Store()));
+    entries.push_back(MakeEntry(request, ordered[i], (*kept)[i], typeOrders[i], ticked));
 
   auto list = std::make_unique<QLTPictureList>();
   list->ppEntries = new QLTPictureEntry*[entries.size() ? entries.size() : 1];

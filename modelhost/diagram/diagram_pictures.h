@@ -1,6 +1,6 @@
 // The picture list of a picture section: one entry per diagram of the picture type, each with its
-// image (a JPEG file or PNG bytes), its objects with their rectangles, and the record sets of the
-// object types the template shows.
+// image (a JPEG or PNG file in the run's folder), its objects with their rectangles, and the record sets of
+// the object types the template shows.
 #pragma once
 
 #include <functional>
@@ -19,8 +19,8 @@ struct PictureRequest {
   std::shared_ptr<const Model> model;
   const ObjectType* pictureType = nullptr;
   CQLTModelObjectProperty* pQuery = nullptr;  // the root of the picture type's marked tree
-  int nPictureFormat = 0;                     // 2 JPEG files, 1 PNG bytes in the entries, 0 nothing
-  std::string folder;                         // where the images subfolder is, for format 2
+  int nPictureFormat = 0;                     // 2 JPEG files, 1 PNG files, 0 nothing
+  std::string folder;                         // where the images subfolder is
   DiagramLimits limits;
   std::function<bool()> cancelled;  // asked while a diagram is drawn: true stops the list
 };

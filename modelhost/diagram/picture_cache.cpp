@@ -1,83 +1,15 @@
 #include "modelhost/diagram/picture_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace modelhost {
-
-namespace {
-
-[[noreturn]] void Fail(const std::string& path, int error) {
-  throw std::runtime_error(path + ": " + std::strerror(error));
-}
-
-}  // namespace
-
-ImageStore::~ImageStore() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
-void ImageStore::Open() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillet-pictures-XXXXXX";
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) Fail(path, errno);
-  // Nobody else needs its name, and it goes with the process however that ends.
-  if (::unlink(path.c_str()) != 0) {
-    const int error = errno;
-    ::close(fd);
-    Fail(path, error);
-  }
-  m_fd = fd;
-  m_path = path;
-  m_end = 0;
-}
-
-ImageStore::Slice ImageStore::Put(const std::string& bytes) {
-  if (m_fd < 0) Open();
-  const Slice slice{m_end, bytes.size()};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(m_end + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(m_path, n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  m_end += bytes.size();
-  return slice;
-}
-
-std::string ImageStore::Get(const Slice& slice) const {
-  std::string bytes(slice.size, '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(slice.offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(m_path, n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return bytes;
-}
-
-void ImageStore::Clear() {
-  if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) Fail(m_path, errno);
-  m_end = 0;
-}
 
 const std::vector<DrawnPicture>* PictureCache::Find(const std::string& folder, int nFormat,
                                                     const std::string& key) {
   if (folder != m_folder || nFormat != m_nFormat) {
     m_kept.clear();
-    m_store.Clear();
     m_folder = folder;
     m_nFormat = nFormat;
     return nullptr;

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "quillet/exceptions.h"
 #include "quillet/platform/temporary_registry.h"
@@ -105,6 +107,33 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return data;
+}
+
+void ReadFileInPieces(const std::string& path, std::size_t nPiece,
+                      const std::function<void(const std::uint8_t* pBytes, std::size_t nSize)>& onPiece) {
+  // Not blocking on open: a FIFO put in the file's place must fail, not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("cannot open", path, errno);
+  // Closed however this ends, onPiece throwing included.
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* p) { ::close(*p); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowFileError("cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) ThrowFileError("cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  nPiece = std::max<std::size_t>(nPiece, 1);
+  const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[nPiece]);
+  for (;;) {
+    // Whole pieces: a caller that looks at the first bytes finds them in the first piece.
+    std::size_t nHave = 0;
+    while (nHave < nPiece) {
+      const ssize_t nRead = ::read(fd, piece.get() + nHave, nPiece - nHave);
+      if (nRead < 0 && errno == EINTR) continue;
+      if (nRead < 0) ThrowFileError("cannot read", path, errno);
+      if (nRead == 0) break;
+      nHave += static_cast<std::size_t>(nRead);
+    }
+    if (nHave > 0) onPiece(piece.get(), nHave);
+    if (nHave < nPiece) return;
+  }
 }
 
 void ReplaceFileAtomically(const std::string& path, const void* pData, std::size_t nSize) {

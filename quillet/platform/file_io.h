@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,13 @@
 
 // The whole file; throws CFileException when it cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+
+// Reads the regular file at path from start to end in pieces of nPiece bytes (the last one
+// shorter; none for an empty file), handing each to onPiece as it is read, so that a file of any
+// size takes one piece of memory. A symbolic link is not followed. Throws CFileException when the
+// file cannot be opened or read, or is not a regular file (EISDIR, EINVAL).
+void ReadFileInPieces(const std::string& path, std::size_t nPiece,
+                      const std::function<void(const std::uint8_t* pBytes, std::size_t nSize)>& onPiece);
 
 // Writes bytes to a temporary file in path's folder, flushes it to disk and renames it over path.
 // On any failure the temporary file is removed, the old file is untouched and CFileException is

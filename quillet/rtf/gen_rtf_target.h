@@ -6,7 +6,8 @@
 // The file is written in text mode (each line feed stored as CR LF) and is 7-bit: every text goes
 // through EscapeRtf (rtf_text.h), whoever typed it, and every other byte written passes the same
 // transport encoding. A picture section writes a page per diagram: its title bar, the picture
-// embedded as PNG, and a property table per diagram object.
+// embedded as PNG (the host's bytes, or its file read a piece at a time), and a property table
+// per diagram object.
 #pragma once
 
 #include <memory>
@@ -87,7 +88,7 @@ class CGenRTFTarget : public CGenTarget {
   // The contents field when the template asks for one; nothing otherwise.
   BOOL WriteTableOfContents();
   // One block per section of the run data; false only when the user cancelled (or the model nests
-  // deeper than a report follows).
+  // deeper than a report follows, or a picture's file could not be read: the reason recorded).
   BOOL WriteSections();
   BOOL EndDocument();
   // One formatted run: the paragraph prefix (alignment, bold, italic, underline, strike-out),
@@ -128,14 +129,20 @@ class CGenRTFTarget : public CGenTarget {
 
   // Pictures ------------------------------------------------------------------------------------
   // One diagram of picture section i: its contents entry and title bar, the embedded picture and
-  // a property table per diagram object. Nothing unless the entry carries embedded bytes (kind 1).
-  void WritePicture(const QLTPictureEntry& entry, int i);
+  // a property table per diagram object. Nothing unless the entry is an embedded picture (kind 1).
+  // The picture is its bytes when the host gave any, else its file (PicturePath); neither says
+  // the picture was not generated. False, with the file and the system's reason recorded, when
+  // the file cannot be read: the document is then not put in place.
+  bool WritePicture(const QLTPictureEntry& entry, int i);
   // The contents entry and property sheet of one diagram object (found in pRecordSet by its name),
   // then its nested tables. Nothing when no record matches.
   void WritePictureObject(const CQueryNode* pNode, CQLTRecordSet* pRecordSet, const QLTDiagramObject& object);
-  // The picture group of a diagram: scale, size (when the bytes are a PNG: its pixels, and its
-  // size on the page at 96 pixels per inch, made smaller to fit the page) and the bytes in hex.
+  // The picture group of a diagram's bytes: scale, size (when the bytes are a PNG: its pixels, and
+  // its size on the page at 96 pixels per inch, made smaller to fit the page) and the bytes in hex.
   static CString PictureBlock(const QLTPicture& picture);
+  // The same group for the picture file at strPath, written a piece at a time as it is read; false
+  // (the reason recorded) when the file cannot be read.
+  bool WritePictureFile(const QLTPicture& picture, const CString& strPath);
 
   // The tables, filled once per run before anything is written.
   std::vector<COLORREF> m_arrColors;
@@ -160,7 +167,8 @@ class CGenRTFTarget : public CGenTarget {
                           int nDepth, int nCellWidth, int nMode);
   // The level-1 contents entry of section i.
   void WriteSectionEntry(int i);
-  void WritePictureSection(int i);
+  // False when a picture's file could not be read (WritePicture).
+  bool WritePictureSection(int i);
   // The title of a table node: its record's name, escaped.
   static CString TableTitle(const CQueryNode* pTable);
   std::unique_ptr<COutputFile> m_pFile;

@@ -180,7 +180,7 @@ BOOL CGenRTFTarget::WriteSections() {
         break;
       }
       case QLT_DATA_PICTURES:
-        WritePictureSection(i);
+        if (!WritePictureSection(i)) return FALSE;
         break;
       default:
         break;

@@ -186,6 +186,12 @@ bool Near(std::uint32_t pixel, std::uint32_t colour) {
 }
 constexpr std::uint32_t kTitle = 0x1F4E79, kWhite = 0xFFFFFF;
 
+// The bytes of a picture's image file in folder's images subfolder.
+std::vector<std::uint8_t> ImageBytes(const std::string& folder, const QLTPicture& picture) {
+  std::ifstream in(folder + "/images/" + picture.strFileName, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 std::set<std::string> FilesBelow(const std::string& folder) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -282,7 +288,9 @@ void ExpectRectanglesOverBoxes(const QLTPicture& picture, const Image& image, bo
   }
 }
 
-TEST(DiagramPictures, EmbeddedPngWithObjectsOverTheirBoxesAndRecordSetsOfTickedTypes) {
+// Pictures to embed (format 1) are PNG files in the folder, as the JPEGs of format 2 are: the
+// entries name them and carry no bytes, so that the program reads one picture at a time.
+TEST(DiagramPictures, PngFilesWithObjectsOverTheirBoxesAndRecordSetsOfTickedTypes) {
   ModelInterface host(Load(kSchema), "");
   TreePtr tree = DiagramTree(host);
   Tick(tree.get(), "Table", {"Comment"});
@@ -291,15 +299,19 @@ TEST(DiagramPictures, EmbeddedPngWithObjectsOverTheirBoxesAndRecordSetsOfTickedT
   ListPtr list(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE));
   ASSERT_NE(list, nullptr) << host.GetLoadError();
   ASSERT_EQ(list->nCount, 3);
-  EXPECT_TRUE(FilesBelow(folder.path()).empty());  // embedded: no file
+  EXPECT_EQ(FilesBelow(folder.path()),
+            (std::set<std::string>{"images", "images/diagram-1-whole-schema.png", "images/diagram-2-port.png",
+                                   "images/diagram-3-ship.png"}));
 
   const QLTPictureEntry& whole = *list->ppEntries[0];
   EXPECT_EQ(whole.nKind, 1);
   EXPECT_EQ(whole.strName, "Whole schema");
   ASSERT_NE(whole.pPicture, nullptr);
   const QLTPicture& picture = *whole.pPicture;
+  EXPECT_EQ(picture.strFileName, "diagram-1-whole-schema.png");
+  EXPECT_TRUE(picture.metafile.empty());
   ASSERT_EQ(picture.objects.size(), 8u);
-  Image image(picture.metafile);
+  Image image(ImageBytes(folder.path(), picture));
   ASSERT_TRUE(image.ok());
   ExpectRectanglesOverBoxes(picture, image);
   // No two boxes overlap.
@@ -339,12 +351,13 @@ TEST(DiagramPictures, EmbeddedPngWithObjectsOverTheirBoxesAndRecordSetsOfTickedT
   ASSERT_NE(ships.pPicture, nullptr);
   ASSERT_EQ(ships.pPicture->objects.size(), 2u);
   EXPECT_EQ(ships.recordSets[1]->GetFirstRecord(), nullptr);
-  Image shipsImage(ships.pPicture->metafile);
+  Image shipsImage(ImageBytes(folder.path(), *ships.pPicture));
   ASSERT_TRUE(shipsImage.ok());
   ExpectRectanglesOverBoxes(*ships.pPicture, shipsImage);
 }
 
-TEST(DiagramPictures, JpegFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
+// JPEG files (format 2) and PNG files (format 1) alike.
+TEST(DiagramPictures, ImageFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
   // Names that would leave the folder or say nothing in a file name.
   const auto model = Load(R"sql(
     CREATE TABLE "../../a b" (id INTEGER PRIMARY KEY);
@@ -354,79 +367,81 @@ TEST(DiagramPictures, JpegFilesInTheImagesFolderNeverReplacedNorOutsideIt) {
   )sql");
   ModelInterface host(model, "");
   TreePtr tree = DiagramTree(host);
-  TempFolder folder;
-  fs::create_directory(folder / "images");
-  std::ofstream(folder / "images/diagram-1-whole-schema.jpeg") << "earlier";
-  ListPtr list(host.GeneratePictures(tree.get(), 2, folder.path(), FALSE));
-  ASSERT_NE(list, nullptr) << host.GetLoadError();
-  ASSERT_EQ(list->nCount, 3);
-  std::set<std::string> expected{"images", "images/diagram-1-whole-schema.jpeg"};
-  for (int i = 0; i < list->nCount; ++i) {
-    const QLTPictureEntry& e = *list->ppEntries[i];
-    EXPECT_EQ(e.nKind, 2);
-    ASSERT_NE(e.pPicture, nullptr);
-    EXPECT_TRUE(e.pPicture->metafile.empty());
-    const std::string& name = e.pPicture->strFileName;
-    EXPECT_TRUE(std::regex_match(name, std::regex("diagram-[0-9]+-[a-z0-9-]+\\.jpeg"))) << name;
-    expected.insert("images/" + name);
-    std::ifstream in(folder / ("images/" + name), std::ios::binary);
-    char magic[3] = {};
-    in.read(magic, 3);
-    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");
+  const struct {
+    int nFormat;
+    std::string extension, magic;
+  } cases[] = {{2, "jpeg", "\xFF\xD8\xFF"}, {1, "png", "\x89PN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    TempFolder folder;
+    fs::create_directory(folder / "images");
+    const std::string earlierName = "images/diagram-1-whole-schema." + c.extension;
+    std::ofstream(folder / earlierName) << "earlier";
+    ListPtr list(host.GeneratePictures(tree.get(), c.nFormat, folder.path(), FALSE));
+    ASSERT_NE(list, nullptr) << host.GetLoadError();
+    ASSERT_EQ(list->nCount, 3);
+    std::set<std::string> expected{"images", earlierName};
+    for (int i = 0; i < list->nCount; ++i) {
+      const QLTPictureEntry& e = *list->ppEntries[i];
+      EXPECT_EQ(e.nKind, c.nFormat);
+      ASSERT_NE(e.pPicture, nullptr);
+      EXPECT_TRUE(e.pPicture->metafile.empty());
+      const std::string& name = e.pPicture->strFileName;
+      EXPECT_TRUE(std::regex_match(name, std::regex("diagram-[0-9]+-[a-z0-9-]+\\." + c.extension))) << name;
+      expected.insert("images/" + name);
+      std::ifstream in(folder / ("images/" + name), std::ios::binary);
+      char magic[3] = {};
+      in.read(magic, 3);
+      EXPECT_EQ(std::string(magic, 3), c.magic);
+    }
+    EXPECT_EQ(list->ppEntries[0]->pPicture->strFileName, "diagram-2-whole-schema." + c.extension);
+    EXPECT_EQ(list->ppEntries[1]->pPicture->strFileName, "diagram-3-a-b." + c.extension);
+    EXPECT_EQ(list->ppEntries[2]->pPicture->strFileName, "diagram-4-diagram." + c.extension);  // "ΑΒΓ"
+    EXPECT_EQ(FilesBelow(folder.path()), expected);
+    std::ifstream earlier(folder / earlierName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
   }
-  EXPECT_EQ(list->ppEntries[0]->pPicture->strFileName, "diagram-2-whole-schema.jpeg");
-  EXPECT_EQ(list->ppEntries[1]->pPicture->strFileName, "diagram-3-a-b.jpeg");
-  EXPECT_EQ(list->ppEntries[2]->pPicture->strFileName, "diagram-4-diagram.jpeg");  // "ΑΒΓ"
-  EXPECT_EQ(FilesBelow(folder.path()), expected);
-  std::ifstream earlier(folder / "images/diagram-1-whole-schema.jpeg");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
 }
 
-// Two sections of one picture type in a run share its pictures: drawn once, the same JPEG files or
-// the same PNG bytes, each list with its own objects and record sets. Another run (another folder)
-// draws them again, and so does a list whose files are gone from the folder.
+// Two sections of one picture type in a run share its pictures: drawn once, the same JPEG or PNG
+// files, each list with its own objects and record sets. Another run (another folder) draws them
+// again, and so does a list whose files are gone from the folder.
 TEST(DiagramPictures, DrawnOncePerRunForEverySectionOfTheType) {
   ModelInterface host(Load(kSchema), "");
   TreePtr tree = DiagramTree(host);
   Tick(tree.get(), "Table", {"Comment"});
-  TempFolder run1, run2;
   const auto fileNames = [](const QLTPictureList& list) {
     std::vector<std::string> names;
     for (int i = 0; i < list.nCount; ++i)
       names.push_back(list.ppEntries[i]->pPicture ? list.ppEntries[i]->pPicture->strFileName : "");
     return names;
   };
-  ListPtr first(host.GeneratePictures(tree.get(), 2, run1.path(), FALSE));
-  ASSERT_NE(first, nullptr) << host.GetLoadError();
-  const std::set<std::string> files = FilesBelow(run1.path());
-  ListPtr second(host.GeneratePictures(tree.get(), 2, run1.path(), FALSE));
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(fileNames(*second), fileNames(*first));
-  EXPECT_EQ(FilesBelow(run1.path()), files);  // nothing drawn again
-  ASSERT_EQ(second->nCount, 3);
-  EXPECT_NE(second->ppEntries[0]->pPicture, first->ppEntries[0]->pPicture);
-  EXPECT_EQ(second->ppEntries[0]->pPicture->objects.size(), 8u);
-  EXPECT_EQ(second->ppEntries[0]->recordSets.size(), 1u);
+  for (const int nFormat : {2, 1}) {
+    SCOPED_TRACE(nFormat);
+    TempFolder run1, run2;
+    ListPtr first(host.GeneratePictures(tree.get(), nFormat, run1.path(), FALSE));
+    ASSERT_NE(first, nullptr) << host.GetLoadError();
+    const std::set<std::string> files = FilesBelow(run1.path());
+    EXPECT_EQ(files.size(), 4u);  // the images folder and three pictures
+    ListPtr second(host.GeneratePictures(tree.get(), nFormat, run1.path(), FALSE));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(fileNames(*second), fileNames(*first));
+    EXPECT_EQ(FilesBelow(run1.path()), files);  // nothing drawn again
+    ASSERT_EQ(second->nCount, 3);
+    EXPECT_NE(second->ppEntries[0]->pPicture, first->ppEntries[0]->pPicture);
+    EXPECT_EQ(second->ppEntries[0]->pPicture->objects.size(), 8u);
+    EXPECT_EQ(second->ppEntries[0]->recordSets.size(), 1u);
 
-  // Another run's folder gets files of its own.
-  ListPtr other(host.GeneratePictures(tree.get(), 2, run2.path(), FALSE));
-  ASSERT_NE(other, nullptr);
-  EXPECT_EQ(FilesBelow(run2.path()), files);
-  // Files gone from the folder are drawn again.
-  fs::remove_all(run2 / "images");
-  ListPtr again(host.GeneratePictures(tree.get(), 2, run2.path(), FALSE));
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(FilesBelow(run2.path()), files);
-
-  // PNG bytes come back whole from where they were kept, list after list.
-  ListPtr png1(host.GeneratePictures(tree.get(), 1, run1.path(), FALSE));
-  ListPtr png2(host.GeneratePictures(tree.get(), 1, run1.path(), FALSE));
-  ASSERT_NE(png1, nullptr);
-  ASSERT_NE(png2, nullptr);
-  for (int i = 0; i < png1->nCount; ++i) {
-    ASSERT_NE(png1->ppEntries[i]->pPicture, nullptr);
-    EXPECT_TRUE(Image(png1->ppEntries[i]->pPicture->metafile).ok());
-    EXPECT_EQ(png2->ppEntries[i]->pPicture->metafile, png1->ppEntries[i]->pPicture->metafile);
+    // Another run's folder gets files of its own.
+    ListPtr other(host.GeneratePictures(tree.get(), nFormat, run2.path(), FALSE));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(FilesBelow(run2.path()), files);
+    // Files gone from the folder are drawn again.
+    fs::remove_all(run2 / "images");
+    ListPtr again(host.GeneratePictures(tree.get(), nFormat, run2.path(), FALSE));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FilesBelow(run2.path()), files);
+    EXPECT_EQ(fileNames(*again), fileNames(*first));
   }
 }
 
@@ -448,6 +463,8 @@ TEST(DiagramPictures, APictureFileThatCannotBeWrittenThrowsTheFileError) {
   EXPECT_NE(failure(folder.path()).find(folder / "images: "), std::string::npos);
   EXPECT_TRUE(FilesBelow(elsewhere.path()).empty());
   EXPECT_EQ(failure(folder / "missing"), folder / "missing/images: " + std::strerror(ENOENT));
+  // No folder at all: not the root's images folder.
+  EXPECT_EQ(failure(""), std::string("images: ") + std::strerror(ENOENT));
   {
     const FileSizeLimit limit(64);
     ASSERT_TRUE(limit.active());
@@ -469,7 +486,8 @@ TEST(DiagramPictures, TooBigDiagramHasANullPictureAndTheRunSaysSo) {
     sql += "CREATE TABLE t" + std::to_string(i) + " (id INTEGER);";
   ModelInterface host(Load(sql), "");
   TreePtr tree = DiagramTree(host);
-  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  TempFolder folder;
+  ListPtr list(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE));
   ASSERT_NE(list, nullptr) << host.GetLoadError();
   ASSERT_EQ(list->nCount, 2);
   EXPECT_EQ(list->ppEntries[0]->pPicture, nullptr);
@@ -645,7 +663,9 @@ TEST(DiagramDrawer, LayoutGivesUpAfterItsTimeAndStopsWhenCancelled) {
   ModelInterface host(Load(kSchema), "");
   host.SetCancelCheck([] { return true; });
   TreePtr tree = DiagramTree(host);
-  EXPECT_EQ(host.GeneratePictures(tree.get(), 1, "", FALSE), nullptr);
+  TempFolder folder;
+  EXPECT_EQ(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE), nullptr);
+  EXPECT_TRUE(FilesBelow(folder.path()).empty());
   EXPECT_EQ(host.GetLoadError(), "");
 }
 
@@ -1089,7 +1109,8 @@ TEST(TableDiagrams, PicturesNamedAfterTheirTablesWithObjectsOverTheirBoxes) {
   TreePtr tree(host.GetObjectProperties(&type));
   ASSERT_NE(tree, nullptr);
   Tick(tree.get(), "Table", {"Name"});
-  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  TempFolder folder;
+  ListPtr list(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE));
   ASSERT_NE(list, nullptr) << host.GetLoadError();
   ASSERT_EQ(list->nCount, 7);
   const QLTPictureEntry& port = *list->ppEntries[1];
@@ -1098,7 +1119,7 @@ TEST(TableDiagrams, PicturesNamedAfterTheirTablesWithObjectsOverTheirBoxes) {
   std::vector<std::string> objects;
   for (const auto& o : port.pPicture->objects) objects.push_back(o.strName);
   EXPECT_EQ(objects, (std::vector<std::string>{"port", "berth", "sailing", "agent"}));
-  Image image(port.pPicture->metafile);
+  Image image(ImageBytes(folder.path(), *port.pPicture));
   ASSERT_TRUE(image.ok());
   ExpectRectanglesOverBoxes(*port.pPicture, image, false);  // four arrows end on port's top
   ASSERT_EQ(port.recordSets.size(), 1u);
@@ -1163,7 +1184,8 @@ TEST(DocumentDiagrams, PictureTypeShowsNamedObjectsOfTheTypesBeforeIt) {
   ID_OBJECTLong type(900);
   TreePtr tree(host.GetObjectProperties(&type));
   Tick(tree.get(), "Stop", {"Zone"});
-  ListPtr list(host.GeneratePictures(tree.get(), 1, "", FALSE));
+  TempFolder folder;
+  ListPtr list(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE));
   ASSERT_NE(list, nullptr) << host.GetLoadError();
   ASSERT_EQ(list->nCount, 2);
   const QLTPictureEntry& e = *list->ppEntries[0];

@@ -261,6 +261,7 @@ class RtfTest : public ::testing::Test {
     SRunContext context = SRunContext::Current(bProgress ? m_progress.get() : nullptr);
     context.tNow = kNow;
     context.pSink = m_sink.get();
+    context.strPictureFolder = m_strPictureFolder;
     // A second generator of a test writes no run data of its own.
     CGenData* pData = m_pData ? m_pData : new CGenData("Doc");
     m_pData = nullptr;
@@ -284,6 +285,8 @@ class RtfTest : public ::testing::Test {
   std::unique_ptr<fake::FakeInterface> m_host;
   std::unique_ptr<COutputSink> m_sink = COutputSink::Memory();
   std::unique_ptr<CQLTRunProgress> m_progress;
+  // The run's picture folder, where the host wrote the image files; none unless a test sets it.
+  CString m_strPictureFolder;
   CGenData* m_pData = nullptr;  // until a generator takes it
   // The record set of the last section added (the run data owns it).
   CQLTRecordSet* m_sectionSet = nullptr;

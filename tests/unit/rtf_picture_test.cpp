@@ -1,13 +1,20 @@
 // The picture block of an RTF document: the picture group's bytes (scale, size words read from the
-// PNG, the bytes in hex), a diagram section with its title bars, contents entries of levels 1 to 3
+// PNG, the bytes in hex), the same bytes for a picture the host gave as a file, a file that cannot
+// be read failing the run, a diagram section with its title bars, contents entries of levels 1 to 3
 // and a property table per object (golden file), what is left out, and LibreOffice showing the
 // embedded picture in the PDF it converts the document to.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <regex>
 
 #include "quillet/platform/file_io.h"
+#include "quillet/platform/ui_services.h"
+#include "quillet/resources/string_ids.h"
+#include "quillet/resources/string_table.h"
 #include "tests/unit/rtf_fixture.h"
 
 namespace rtf_test {
@@ -154,6 +161,134 @@ TEST_F(RtfTest, ATreeOfOneObjectTypeHasItsTables) {
   const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
   EXPECT_NE(bytes.find("\\tcl3\\v Customers Table}"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("\\tcl3\\v Orders Table}"), std::string::npos) << bytes;
+}
+
+namespace fs = std::filesystem;
+
+// A PNG of noise, which does not compress: larger than a piece of a file's reading.
+std::vector<std::uint8_t> NoisePng(int nWidth, int nHeight) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(nWidth) * nHeight * 3);
+  std::uint32_t x = 12345;
+  for (std::uint8_t& b : rgb) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return fake::EncodePng(rgb, nWidth, nHeight);
+}
+
+// The first picture of the fixture's diagram section as a file of a picture folder, without bytes.
+void GiveAsFile(QLTPicture& picture, const std::string& strFolder) {
+  picture.metafile.clear();
+  picture.strFileName = "diagram-1-main.png";
+  fs::create_directories(strFolder + "/images");
+}
+
+// A picture the host gives as a file of the run's picture folder is written as the same bytes as
+// when it gives them in the entry, whether the file takes one piece of the reading or several.
+TEST_F(RtfTest, APictureFileIsWrittenAsItsBytesWouldBe) {
+  int nWidth = 0, nHeight = 0;
+  const std::vector<std::uint8_t> rgb = fake::DrawPicture({}, nWidth, nHeight);
+  const std::vector<std::uint8_t> big = NoisePng(300, 200);
+  ASSERT_GT(big.size(), 2u * 64 * 1024);
+  const struct Case {
+    const char* name;
+    std::vector<std::uint8_t> png;
+    const char* size;
+  } cases[] = {{"small", fake::EncodePng(rgb, nWidth, nHeight), "\\picw160\\pich100"},
+               {"several pieces", big, "\\picw300\\pich200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder pictures;
+    std::string written[2];
+    for (const bool bFile : {false, true}) {
+      // A fresh template and run data for each document.
+      TearDown();
+      SetUp();
+      m_sink = COutputSink::Memory();
+      AddDiagrams(m_host->model);
+      AddSection(kDiagram, kDiagramColumns, "Diagrams");
+      QLTPicture& picture = *m_pData->GetPictures(0)->ppEntries[0]->pPicture;
+      if (bFile) {
+        GiveAsFile(picture, pictures.path());
+        std::ofstream(pictures / ("images/" + picture.strFileName), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.png.data()), static_cast<std::streamsize>(c.png.size()));
+        m_strPictureFolder = pictures.path();
+      } else {
+        picture.metafile = c.png;
+      }
+      written[bFile] = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
+    }
+    EXPECT_NE(written[0].find(c.size), std::string::npos);
+    EXPECT_GT(written[0].size(), 2 * c.png.size());
+    EXPECT_TRUE(written[1] == written[0]);  // not printed: megabytes of hex
+  }
+}
+
+// A picture given neither as bytes nor as a file of the picture folder is one the host did not
+// draw: the page says so, and the document is written.
+TEST_F(RtfTest, APictureWithoutBytesOrUsableFileNameWasNotGenerated) {
+  for (const char* name : {"", "../diagram-1-main.png", ".hidden.png"}) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    m_sink = COutputSink::Memory();
+    TempFolder pictures;
+    m_strPictureFolder = pictures.path();
+    AddDiagrams(m_host->model);
+    AddSection(kDiagram, {201}, "Names");
+    QLTPicture& picture = *m_pData->GetPictures(0)->ppEntries[0]->pPicture;
+    GiveAsFile(picture, pictures.path());
+    picture.strFileName = name;
+    const std::string bytes = Part([](CGenRTFTarget& t) { EXPECT_TRUE(t.WriteSections()); });
+    EXPECT_NE(bytes.find("\\pard " + LoadString(IDS_PICTURE_NOT_GENERATED) + "\\par"), std::string::npos);
+    EXPECT_EQ(bytes.find("\\pict"), std::string::npos);
+  }
+}
+
+// A picture file that cannot be read fails the run with the file and the system's reason, never
+// an empty picture: the earlier document stays as it was, and nothing of the run is left.
+TEST_F(RtfTest, APictureFileThatCannotBeReadFailsTheRun) {
+  const struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    int nErrno;
+  } cases[] = {
+      {"missing", [](const std::string&) {}, ENOENT},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, EISDIR},
+      {"a symbolic link",
+       [](const std::string& path) {
+         std::ofstream(path + ".real") << "\x89PNG";
+         fs::create_symlink(path + ".real", path);
+       },
+       ELOOP},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    TempFolder pictures;
+    std::ofstream(m_temp / "Doc.rtf", std::ios::binary) << "old";
+    AddDiagrams(m_host->model);
+    AddSection(kDiagram, kDiagramColumns, "Diagrams");
+    QLTPicture& picture = *m_pData->GetPictures(0)->ppEntries[0]->pPicture;
+    GiveAsFile(picture, pictures.path());
+    const std::string path = pictures / ("images/" + picture.strFileName);
+    c.make(path);
+
+    SRunContext context = SRunContext::Current(nullptr);
+    context.tNow = kNow;
+    context.strPictureFolder = pictures.path();
+    CGenData* pData = m_pData;
+    m_pData = nullptr;
+    CGenRTFTarget target(pData, context);
+    EXPECT_EQ(target.Generate(), FALSE);
+    EXPECT_EQ(target.FailureReason(), path + ": " + SystemErrorText(c.nErrno));
+    EXPECT_EQ(ReadText(m_temp / "Doc.rtf"), "old");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_temp.path())) left.insert(entry.path().filename());
+    EXPECT_EQ(left, std::set<std::string>{"Doc.rtf"});
+  }
 }
 
 // LibreOffice converts a report with a diagram to PDF: the picture is in it at its pixel size,
