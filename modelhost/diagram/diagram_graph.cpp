@@ -741,12 +741,17 @@ std::vector<std::pair<std::size_t, DrawnDiagram>> DiagramDrawer::Wait(
         drawn.emplace_back(tag, std::move(over));
         continue;
       }
+      case BoundedResult::kFailed: {
+        // Graphviz failed, or the drawing process ended (a crash, the system's killer when memory
+        // runs out): that diagram is not drawn, and the next one gets a new process.
+        DrawnDiagram failed;
+        failed.strWhyNot = result.why;
+        drawn.emplace_back(tag, std::move(failed));
+        continue;
+      }
       case BoundedResult::kCancelled:
         StopAll();
         throw DrawCancelled("drawing the diagram " + what.name + " was cancelled");
-      case BoundedResult::kFailed:
-        StopAll();
-        throw std::runtime_error(result.why);
     }
   }
   return drawn;

@@ -77,16 +77,17 @@ class DiagramDrawer {
   // Lays out and draws diagram as a PNG or JPEG image, or says which limit it is beyond. The
   // layout and the drawing run in one of the drawer's child processes (bounded_work.h), which is
   // killed when they take more than the limit's seconds of processor time or when cancelled
-  // (asked every tenth of a second) says so; then Draw throws DrawCancelled. Throws
-  // std::runtime_error with Graphviz's message when Graphviz fails. Not while diagrams begun with
-  // Begin are in progress.
+  // (asked every tenth of a second) says so; then Draw throws DrawCancelled. When Graphviz fails
+  // or the drawing process ends otherwise, the diagram is not drawn and strWhyNot says why (the
+  // next diagram gets a new process). Throws std::runtime_error when no drawing process can be
+  // started. Not while diagrams begun with Begin are in progress.
   DrawnDiagram Draw(const Diagram& diagram, const DiagramLimits& limits = {},
                     const std::function<bool()>& cancelled = {}, DiagramImage format = DiagramImage::kPng);
 
   // Draw for several diagrams at once, each in a process of its own. Begin starts diagram under
   // the caller's tag when Idle (a process is free); Wait waits until at least one diagram begun
   // is drawn (none when nothing is in progress) and returns them with their tags, as Draw would.
-  // A cancel or a failure stops every diagram in progress before Wait throws as Draw does.
+  // A cancel stops every diagram in progress before Wait throws as Draw does.
   bool Idle() const;
   void Begin(std::size_t tag, const Diagram& diagram, const DiagramLimits& limits, DiagramImage format);
   std::vector<std::pair<std::size_t, DrawnDiagram>> Wait(const std::function<bool()>& cancelled);

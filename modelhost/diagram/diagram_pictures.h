@@ -26,13 +26,13 @@ struct PictureRequest {
 };
 
 // The picture list of a request, caller-owned (QLTDestroyPictureList); null for format 0. Every
-// diagram has an entry; a diagram beyond the limits has a null picture (and why is added to
-// notDrawn, one line per diagram, when it is first drawn). Each picture owns its record sets and
-// identifiers. The diagrams are drawn once: a later request for the same folder, format, picture
-// type and ticked types gets the images cache kept. Throws ModelError when the model's values
-// cannot be read, std::runtime_error when an image cannot be drawn or written (naming the file
-// and the reason), DrawCancelled when request.cancelled stopped a drawing; the images written
-// before stay in the folder.
+// diagram has an entry; a diagram beyond the limits, or one whose drawing failed, has a null
+// picture (and why is added to notDrawn, one line per diagram, when it is first drawn). Each
+// picture owns its record sets and identifiers. The diagrams are drawn once: a later request for
+// the same folder, format, picture type and ticked types gets the images cache kept. Throws
+// ModelError when the model's values cannot be read, std::runtime_error when no drawing process
+// can be started or an image cannot be written (naming the file and the reason), DrawCancelled
+// when request.cancelled stopped a drawing; the images written before stay in the folder.
 QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& drawer, PictureCache& cache,
                                 std::string& notDrawn);
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <regex>
@@ -667,6 +668,49 @@ TEST(DiagramDrawer, LayoutGivesUpAfterItsTimeAndStopsWhenCancelled) {
   EXPECT_EQ(host.GeneratePictures(tree.get(), 1, folder.path(), FALSE), nullptr);
   EXPECT_TRUE(FilesBelow(folder.path()).empty());
   EXPECT_EQ(host.GetLoadError(), "");
+}
+
+// The processes this one started that are still there (their parent's id, read from /proc).
+std::vector<pid_t> ChildProcesses() {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(text.c_str() + end + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid())
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+// A drawing process that ends in the middle of a diagram (a crash, the system's killer when memory
+// runs out) loses that diagram alone, which says why; the diagrams after it are drawn by a new one.
+TEST(DiagramDrawer, ADrawingProcessThatEndsLosesOnlyItsDiagram) {
+  Diagram tangled;
+  tangled.name = "tangled";
+  for (int i = 0; i < 400; ++i) tangled.items.emplace_back().name = "t" + std::to_string(i);
+  for (std::uint32_t i = 0; i < 800; ++i) tangled.lines.push_back({i * 7 % 400, (i * 13 + 1) % 400});
+  Diagram small;
+  small.name = "small";
+  small.items.emplace_back().name = "alone";
+  modelhost::DiagramDrawer drawer(1);
+  std::vector<std::string> outcomes;
+  modelhost::DrawEachAtDetailThatFits(
+      drawer, {small, tangled, small}, {}, {}, modelhost::DiagramImage::kPng,
+      [&](std::size_t i, modelhost::DrawnDiagram&& drawn, modelhost::DiagramDetail) {
+        outcomes.push_back(drawn.bDrawn ? "drawn" : drawn.strWhyNot);
+        // The tangled diagram is in the drawing process now: that process ends.
+        if (i == 0)
+          for (const pid_t child : ChildProcesses()) ::kill(child, SIGKILL);
+      });
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"drawn", "the drawing process ended with the signal Killed", "drawn"}));
+  EXPECT_EQ(drawer.ProcessesStarted(), 2);
 }
 
 // The drawing process serves request after request; one that overran, failed or was cancelled
