@@ -237,12 +237,14 @@ std::optional<BoundedResult> BoundedWorker::Step(bool bReadable) {
       const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      // A child that ended before it read all of its request resets the connection: what ended
+      // it is the news, not the reset.
+      if ((n < 0 && errno == ECONNRESET) || n == 0) return Finish(Ended(BoundedResult::kFailed));
       if (n < 0) {
         const int error = errno;
         Stop();
         return Finish(Failure(std::string("the drawing process cannot be read: ") + std::strerror(error)));
       }
-      if (n == 0) return Finish(Ended(BoundedResult::kFailed));
       m_answer.append(buffer, static_cast<std::size_t>(n));
       if (m_nAnswerSize == 0 && m_answer.size() >= kHeader) {
         std::memcpy(&m_nAnswerSize, m_answer.data(), kHeader);
