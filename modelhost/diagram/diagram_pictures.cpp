@@ -69,6 +69,11 @@ Diagram Ordered(const Diagram& diagram, std::vector<std::int32_t>& typeOrder) {
   return ordered;
 }
 
+// The image format of a request: JPEG for format 2, PNG for format 1.
+DiagramImage ImageFormatOf(const PictureRequest& request) {
+  return request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng;
+}
+
 // Keeps one diagram's drawing (its items already ordered) as a file in the folder: a JPEG for
 // format 2, a PNG for format 1. The program reads a PNG back when it embeds it, so a run holds one
 // image at a time, not every picture of its sections.
@@ -82,8 +87,8 @@ DrawnPicture Keep(const PictureRequest& request, const Diagram& ordered, DrawnDi
   }
   picture.bDrawn = true;
   picture.name = NameAtDetail(ordered.name, detail);
-  const DiagramImage format = request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng;
-  picture.fileName = WriteImageFile(request.folder, picture.name, format, drawn.image, nNextFile);
+  picture.fileName =
+      WriteImageFile(request.folder, picture.name, ImageFormatOf(request), drawn.image, nNextFile);
   picture.rects = std::move(drawn.rects);
   return picture;
 }
@@ -154,6 +159,7 @@ QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& dr
   std::string key = std::to_string(request.pictureType->id);
   for (std::int32_t typeId : tickedOrder) key += "," + std::to_string(typeId);
 
+  // Each diagram's type order starts with the ticked types and gains the others in its own order.
   std::vector<Diagram> ordered;
   std::vector<std::vector<std::int32_t>> typeOrders;
   ordered.reserve(diagrams.size());
@@ -168,8 +174,7 @@ QLTPictureList* MakePictureList(const PictureRequest& request, DiagramDrawer& dr
     drawn.reserve(diagrams.size());
     int nNextFile = 1;
     DrawEachAtDetailThatFits(
-        drawer, ordered, request.limits, request.cancelled,
-        request.nPictureFormat == 2 ? DiagramImage::kJpeg : DiagramImage::kPng,
+        drawer, ordered, request.limits, request.cancelled, ImageFormatOf(request),
         [&](std::size_t i, DrawnDiagram&& one, DiagramDetail detail) {
           drawn.push_back(Keep(request, ordered[i], std::move(one), detail, nNextFile, notDrawn));
         });
