@@ -83,8 +83,10 @@ BOOL CGenTarget::FinishFiles(BOOL bOk) {
   return FALSE;
 }
 
-void CGenTarget::SetFailure(const CString& strReason) {
-  if (m_strFailure.empty()) m_strFailure = strReason;
+void CGenTarget::SetFailure(const CString& strReason, bool bShown) {
+  if (!m_strFailure.empty()) return;
+  m_strFailure = strReason;
+  m_bFailureShown = bShown;
 }
 
 CGenTarget::CNestingLevel::CNestingLevel(CGenTarget& target)

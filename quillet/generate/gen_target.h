@@ -31,6 +31,9 @@ class CGenTarget {
   // Why the last Generate failed (the file and the system's reason); empty when it did not fail
   // on a file, or when the user cancelled.
   const CString& FailureReason() const { return m_strFailure; }
+  // True when the user was shown that reason in a message box while the report was written, so
+  // that the run does not say it a second time.
+  bool FailureShown() const { return m_bFailureShown; }
 
  protected:
   // Shows a status text and lets the progress window handle what is waiting; false when the
@@ -51,8 +54,8 @@ class CGenTarget {
   // Makes a picture's image file part of the report, as "images/<file name>" beside its pages, put
   // in place with them. FALSE, with the failure recorded, when it cannot.
   BOOL KeepPicture(const QLTPicture& picture);
-  // Records the first failure.
-  void SetFailure(const CString& strReason);
+  // Records the first failure; bShown when the caller has put it in a message box itself.
+  void SetFailure(const CString& strReason, bool bShown = false);
 
   // One level of nested tables, counted while it lives. Entered() is false beyond
   // kMaxNestingDepth levels: the walk writes nothing more of this level, and the report fails
@@ -85,6 +88,7 @@ class CGenTarget {
   CString m_strFailure;
 
  private:
+  bool m_bFailureShown = false;
   int m_nNesting = 0;
   bool m_bTooDeep = false;
 };

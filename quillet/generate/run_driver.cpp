@@ -142,7 +142,6 @@ EGathered CRun::GatherPictures(CQLTModelObjectInterface& host, CQLTModelObjectPr
     // it for a reason that is not the diagram's, so the run fails with the file and the system's
     // reason, and the earlier report stays.
     m_outcome.strFailure = e.what();
-    AfxMessageBox(e.what(), MsgButtons::OK, MsgIcon::Error);
     return EGathered::Failed;
   }
   const BOOL bAnyDrawn = pPictures && CheckPictures(pPictures.get(), m_errors, i);
@@ -179,6 +178,7 @@ int CRun::Write() {
     bResult = pGenerator->Open();
   } else {
     m_outcome.strFailure = pGenerator->FailureReason();
+    m_outcome.bFailureShown = pGenerator->FailureShown();
   }
   return bResult;
 }
@@ -194,7 +194,6 @@ int Run(SRunOutcome& outcome) {
     CString strLockError;
     if (!lock.Acquire(strOutputFolder, kLockWaitMilliseconds, strLockError)) {
       outcome.strFailure = strLockError;
-      AfxMessageBox(strLockError, MsgButtons::OK, MsgIcon::Error);
       return 0;
     }
 
@@ -246,6 +245,11 @@ int Run(SRunOutcome& outcome) {
 int RunReport(SRunOutcome* pOutcome) {
   SRunOutcome outcome;
   const int nResult = Run(outcome);
-  if (pOutcome) *pOutcome = outcome;
+  // A caller that takes the outcome reports the failure itself (the command line prints it once);
+  // for any other the run says it, or a report that could not be written would pass in silence.
+  if (pOutcome)
+    *pOutcome = outcome;
+  else if (!outcome.strFailure.empty() && !outcome.bFailureShown)
+    AfxMessageBox(outcome.strFailure, MsgButtons::OK, MsgIcon::Error);
   return nResult;
 }

@@ -74,7 +74,7 @@ BOOL CGenHTMLTarget::OpenPage(const CString& strName) {
   CString strError;
   m_pPage = Sink().Create(strName + ".htm", true, strError);
   if (!m_pPage) {
-    SetFailure(strError);
+    SetFailure(strError, true);
     m_bPagesOk = false;
     AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName) + "\n" + strError, MsgButtons::OK,
                   MsgIcon::Error);
@@ -114,7 +114,7 @@ bool CGenHTMLTarget::WritePicture(const CString& strName, const QLTImage& image)
   } else if (Sink().WriteFile(strName, bytes, false, strError)) {
     return true;
   }
-  SetFailure(strError);
+  SetFailure(strError, true);
   m_bPagesOk = false;
   AfxMessageBox(fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FILE), strName) + "\n" + strError, MsgButtons::OK,
                 MsgIcon::Error);

@@ -35,7 +35,7 @@ void CGenHTMLTarget::WriteLogo() {
       CString strError;
       if (!Sink().WriteFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                             false, strError)) {
-        SetFailure(strError);
+        SetFailure(strError, true);
         m_bPagesOk = false;
         AfxMessageBox(strError, MsgButtons::OK, MsgIcon::Error);
       }

@@ -21,7 +21,9 @@ int StartQLT(QLTModelInterfaceFactory factory, BOOL runDirectly, const CString& 
     if (!CQLTModelHost::Instance().Connect(factory)) return 0;
     g_strSettingsFolder = settingsFolder;
     if (runDirectly) {
-      RunTemplateFile(templatePath);
+      const SRunOutcome outcome = RunTemplateFile(templatePath);
+      if (!outcome.strFailure.empty() && !outcome.bFailureShown)
+        AfxMessageBox(outcome.strFailure, MsgButtons::OK, MsgIcon::Error);
       return 1;
     }
     if (!PrepareBrowser("")) return 0;

@@ -120,7 +120,7 @@ BOOL CGenPDFTarget::Generate() {
       strMessage += strReason;
       const int nAnswer = AfxMessageBox(strMessage, MsgButtons::RetryCancel, MsgIcon::Error);
       if (nAnswer != IDRETRY) {
-        SetFailure(strReason);
+        SetFailure(strReason, true);
         return FinishFiles(FALSE);
       }
     }
@@ -129,7 +129,7 @@ BOOL CGenPDFTarget::Generate() {
     bOk = BeginDocument() && WriteTitlePage() && WriteSections() && WriteIndex() && WriteContents() &&
           EndDocument();
   } catch (const PDFlib::Exception& e) {
-    SetFailure(e.get_errmsg());
+    SetFailure(e.get_errmsg(), true);
     AfxMessageBox(
         fmt::sprintf(LoadString(IDS_PDF_WRITER_ERROR), e.get_errnum(), e.get_apiname(), e.get_errmsg()),
         MsgButtons::OK, MsgIcon::Error);

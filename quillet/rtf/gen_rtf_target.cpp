@@ -36,12 +36,13 @@ bool CGenRTFTarget::CreateFile() {
     CString strError;
     m_pFile = Sink().Create(GetBaseName(), true, strError);
     if (m_pFile) return true;
-    SetFailure(strError);
     // A word processor that holds the file open is the usual cause: the user closes it and retries.
     const CString text =
         fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), ReportPath(), LoadString(IDS_RTF_READER));
-    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY)
+    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY) {
+      SetFailure(strError, true);
       return false;
+    }
   }
 }
 

@@ -143,11 +143,12 @@ bool CGenCSVTarget::CreateFile() {
     // The comma kind's lines carry their own CR LF; the other kinds are written in text mode.
     m_pFile = Sink().Create(GetBaseName(), !IsCommaKind(m_TextExport), strError);
     if (m_pFile) return true;
-    SetFailure(strError);
     const CString text =
         fmt::sprintf(LoadString(IDS_CANNOT_OPEN_FOR_WRITING), GetFileName(), LoadString(IDS_TEXT_READER));
-    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY)
+    if (AfxMessageBox(text + "\n" + strError, MsgButtons::RetryCancel, MsgIcon::Error) != IDRETRY) {
+      SetFailure(strError, true);
       return false;
+    }
   }
 }
 

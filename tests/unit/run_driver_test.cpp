@@ -283,14 +283,54 @@ TEST_F(RunDriver, APictureFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(RunReport(&outcome), 0);
   EXPECT_TRUE(outcome.strFailure.ends_with("/images/diagram.jpeg: " + SystemErrorText(ENOSPC)))
       << outcome.strFailure;
-  ASSERT_EQ(ui->messages.size(), 1u);
-  EXPECT_EQ(ui->messages[0].strText, outcome.strFailure);
+  // The caller that takes the outcome prints the reason: the run does not say it a second time.
+  EXPECT_TRUE(ui->messages.empty());
   EXPECT_TRUE(ui->shownErrors.empty());
   EXPECT_FALSE(fs::exists(Output(".htm")));
   EXPECT_EQ(fake::counters().recordSetRequests, 0);
   for (const auto& entry : fs::directory_iterator(Output(".htm").parent_path()))
     ADD_FAILURE() << "left behind: " << entry.path();
   ExpectEverythingGivenBack();
+}
+
+// A caller that does not take the outcome (the editor, the browser) is told once why the run
+// failed on a file: while the pictures were gathered, when the site was put in place, or when the
+// report could not be opened (which the generator has already asked about).
+TEST_F(RunDriver, AFailureOnAFileIsShownOnceWhenTheCallerDoesNotTakeTheOutcome) {
+  const fs::path report = Output(".htm");
+  const fs::path images = report.parent_path() / "images";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a picture file", [&] { host->nPictureWriteError = ENOSPC; },
+       "/images/diagram.jpeg: " + SystemErrorText(ENOSPC)},
+      // A file of the user's took the images folder's name: the site cannot be put in place.
+      {"the site's images folder", [&] { std::ofstream(images) << "the user's file"; },
+       images.string() + ": "},
+      // The report's own name is a folder with a file in it.
+      {"the report",
+       [&] {
+         fs::create_directories(report);
+         std::ofstream(report / "keep") << "x";
+       },
+       report.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(report.parent_path());
+    fs::create_directories(report.parent_path());
+    ResetHost();
+    ui->messages.clear();
+    c.arrange();
+    MakeTemplate({200, 100}, QLT_OUTPUT_HTML);
+    EXPECT_EQ(RunReport(), 0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_NE(ui->messages[0].strText.find(c.text), CString::npos) << ui->messages[0].strText;
+    EXPECT_EQ(QLTLastRunResult(), 0);
+  }
 }
 
 TEST_F(RunDriver, CheckPicturesListsThePicturesNotDrawn) {
@@ -382,6 +422,16 @@ TEST_F(RunDriver, DirectRunThroughStartQlt) {
 
   EXPECT_EQ(StartQLT(&fake::Factory, TRUE, (dir / "missing.qlt").string(), settings), 1);
   EXPECT_EQ(QLTLastRunResult(), 0);
+
+  // StartQLT's caller sees only its 1: a report that could not be written is said.
+  fs::remove(Output());
+  fs::create_directories(Output());
+  std::ofstream(Output() / "keep") << "x";
+  ui->messages.clear();
+  EXPECT_EQ(StartQLT(&fake::Factory, TRUE, path, settings), 1);
+  EXPECT_EQ(QLTLastRunResult(), 0);
+  ASSERT_EQ(ui->messages.size(), 1u);
+  EXPECT_NE(ui->messages[0].strText.find(Output().string()), CString::npos) << ui->messages[0].strText;
 }
 
 }  // namespace
