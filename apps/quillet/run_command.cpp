@@ -49,7 +49,9 @@ int RunConnected(const RunRequest& request) {
   auto pConsole = std::make_unique<CConsoleUIServices>();
   pConsole->SetShowErrors(true);
   SetUIServices(std::move(pConsole));
-  SetShellOpenEnabled(request.bOpen);
+  // Without a display (a server, a CI job, a session over SSH) there is no viewer to show the
+  // report: xdg-open would only try text browsers that are not there, or take the terminal.
+  SetShellOpenEnabled(request.bOpen && HasDisplayVariable());
   const SRunOutcome outcome = RunTemplateFile(strPath, overrides);
   SetUIServices(nullptr);
 

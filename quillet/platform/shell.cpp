@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <system_error>
 #include <thread>
 
@@ -25,6 +26,14 @@ bool OpeningTurnedOff() {
 }  // namespace
 
 void SetShellOpenEnabled(bool bEnabled) { g_bShellOpenEnabled.store(bEnabled); }
+
+bool HasDisplayVariable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
 
 BOOL ShellOpen(const CString& path) {
   if (OpeningTurnedOff()) return TRUE;

@@ -8,3 +8,6 @@
 // starts nothing and returns TRUE.
 BOOL ShellOpen(const CString& path);
 void SetShellOpenEnabled(bool bEnabled);
+// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY): a desktop session in
+// which windows can be opened and a viewer can show a file.
+bool HasDisplayVariable();

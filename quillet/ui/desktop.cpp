@@ -7,6 +7,7 @@
 
 #include "quillet/host/model_host.h"
 #include "quillet/platform/loadable_path.h"
+#include "quillet/platform/shell.h"
 #include "quillet/resources/string_table.h"
 
 #ifndef QUILLET_DESKTOP_DIR
@@ -50,14 +51,6 @@ std::vector<CString> CandidatePaths() {
        LoadablePlaces(reinterpret_cast<const void*>(&StartDesktop), kDesktopFileName, QUILLET_DESKTOP_DIR))
     paths.push_back(place);
   return paths;
-}
-
-bool HasDisplayVariable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
 }
 
 EDesktopState Load(SDesktop& d) {

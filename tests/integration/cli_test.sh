@@ -77,6 +77,25 @@ group_run() {
       fail "Python's csv module cannot read the report"
   fi
 
+  CASE="the report is handed to the viewer only where there is a display"
+  # A stand-in xdg-open records what it was given. Without a display the run does not start it;
+  # with one it gets the report. The run without a display goes first: had it started the
+  # stand-in, its line would be there by the time the second run has finished.
+  mkdir -p "$WORK/bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$WORK/opened" >"$WORK/bin/xdg-open"
+  chmod +x "$WORK/bin/xdg-open"
+  local display
+  for display in "" ":99"; do
+    env -u QUILLET_OPEN -u WAYLAND_DISPLAY DISPLAY="$display" PATH="$WORK/bin:$PATH" \
+      "$QUILLET" run "$WORK/t/shop-columns.qlt" --model "$DATA/shop.sql" --out "$WORK/open$display" \
+      >"$WORK/stdout" 2>"$WORK/stderr"
+    STATUS=$?
+    expect_status 0
+  done
+  for _ in $(seq 100); do [ -s "$WORK/opened" ] && break; sleep 0.1; done
+  [ "$(cat "$WORK/opened" 2>/dev/null)" = "$WORK/open:99/shop-columns.csv" ] ||
+    fail "the viewer was given: $(cat "$WORK/opened" 2>/dev/null), expected only $WORK/open:99/shop-columns.csv"
+
   CASE="run without --out writes into the template's own output folder"
   q run "$WORK/t/shop-columns.qlt" -m "$DATA/shop.sql"
   expect_status 0
