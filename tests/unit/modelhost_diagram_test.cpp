@@ -986,12 +986,9 @@ TEST(DiagramDetail, LevelChosenFromTheBoxAreaBeforeTheLayout) {
   }
 }
 
-// The boxes' area is only a lower bound of the image's: a layout that comes out too large is drawn
-// again at the next level down, until one fits; the picture's name then says the level.
-TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
-  using modelhost::DiagramDetail;
-  // A chain of boxes with long names and one key column: the ranks between them leave the image
-  // larger than the boxes' area, with every column as with names only.
+// A chain of ten boxes with long names and one key column: the ranks between them leave the image
+// larger than the boxes' area, with every column as with names only.
+Diagram LongNamesChain() {
   Diagram d;
   d.name = "chain";
   for (int i = 0; i < 10; ++i) {
@@ -1000,6 +997,14 @@ TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
     item.fields.push_back({"id", "INTEGER", true, false});
   }
   for (std::uint32_t i = 1; i < 10; ++i) d.lines.push_back({i, i - 1});
+  return d;
+}
+
+// The boxes' area is only a lower bound of the image's: a layout that comes out too large is drawn
+// again at the next level down, until one fits; the picture's name then says the level.
+TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
+  using modelhost::DiagramDetail;
+  const Diagram d = LongNamesChain();
   modelhost::DiagramDrawer drawer;
   const modelhost::DrawnDiagram names = drawer.Draw(modelhost::AtDetail(d, DiagramDetail::kNamesOnly));
   ASSERT_TRUE(names.bDrawn);
@@ -1023,14 +1028,7 @@ TEST(DiagramDetail, LayoutTooLargeIsDrawnAgainAtTheNextLevel) {
 // throws stops the drawings in progress, and the drawer draws on.
 TEST(DiagramDetail, DrawnAtOnceInTheirOrderAsOneProcessDrawsThem) {
   using modelhost::DiagramDetail;
-  Diagram chain;
-  chain.name = "chain";
-  for (int i = 0; i < 10; ++i) {
-    modelhost::DiagramItem& item = chain.items.emplace_back();
-    item.name = "a table with a long name, number " + std::to_string(i);
-    item.fields.push_back({"id", "INTEGER", true, false});
-  }
-  for (std::uint32_t i = 1; i < 10; ++i) chain.lines.push_back({i, i - 1});
+  const Diagram chain = LongNamesChain();
   modelhost::DiagramDrawer one(1), two(2);
   const modelhost::DrawnDiagram names = one.Draw(modelhost::AtDetail(chain, DiagramDetail::kNamesOnly));
   ASSERT_TRUE(names.bDrawn);
